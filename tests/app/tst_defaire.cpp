@@ -44,24 +44,14 @@ QStringList Lignes(SessionEssai& e)
 // Records, with each box, what the run page offers behind it.
 struct OperateurTemoin : RecordingOperator
 {
-    TfrmMain* fenetre = nullptr;
+    TfrmMain* f = nullptr;
     QStringList pages;
-
-    void resume(const QString& t, const QStringList& d) override
-    {
-        RecordingOperator::resume(t, d);
-        noter();
-    }
-    void erreur(const QString& t) override
-    {
-        RecordingOperator::erreur(t);
-        noter();
-    }
+    void resume(const QString& t, const QStringList& d) override { RecordingOperator::resume(t, d), noter(); }
+    void erreur(const QString& t) override { RecordingOperator::erreur(t), noter(); }
     void noter()
     {
-        const auto etat = [](QWidget* w) { return QString(w->isVisible() && w->isEnabled() ? "oui" : "non"); };
-        pages << QStringLiteral("Annuler %1, Traiter %2, Simuler %3")
-                     .arg(etat(fenetre->btnAnnuler()), etat(fenetre->btnTraiter()), etat(fenetre->btnSimuler()));
+        const auto oui = [](QWidget* w) { return QString(w->isVisible() && w->isEnabled() ? "oui" : "non"); };
+        pages << QStringLiteral("Annuler %1, Traiter %2, Simuler %3").arg(oui(f->btnAnnuler()), oui(f->btnTraiter()), oui(f->btnSimuler()));
     }
 };
 
@@ -97,7 +87,7 @@ private Q_SLOTS:
         SessionEssai e;
         OperateurTemoin op;
         TfrmMain f;
-        op.fenetre = &f;
+        op.f = &f;
         f.Timer1()->stop();
         f.installerPagesLot(e.session, op);
         f.controleurSelection()->etatDemarrage();

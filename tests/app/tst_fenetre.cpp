@@ -317,18 +317,14 @@ private Q_SLOTS:
     void boutonAuClavier()
     {
         auto* suivant = qobject_cast<TLabelBouton*>(controle(QStringLiteral("Label6")));
-        m_fenetre->setFocus();
         const QImage sans = suivant->grab().toImage();
         suivant->setFocus();
-        QVERIFY(suivant->hasFocus());
         const QImage avec = suivant->grab().toImage();
-        QVERIFY(sans != avec);
+        QVERIFY(suivant->hasFocus() && sans != avec);
         QCOMPARE(avec.pixelColor(1, 1), QColor(27, 50, 152));
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(suivant);
-        QVERIFY(a);
-        QCOMPARE(a->role(), QAccessible::Button);
+        QVERIFY(a && a->role() == QAccessible::Button && a->actionInterface());
         QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Suivant"));
-        QVERIFY(a->actionInterface());
         a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(m_fenetre->pageActive(), int(TfrmMain::PageOption));
     }

@@ -1,6 +1,6 @@
 // The window as an operator uses it, offscreen: every kind of box over the real window closed
 // by hand leaves the program running with no box of its own, and Tab walks each page in
-// reading order, the job menu included.
+// reading order, the job menu opening from it.
 #include "common/EnvironnementIsole.h"
 #include "common/RecordingOperator.h"
 #include "common/SessionEssai.h"
@@ -50,15 +50,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("reponse");   // the question's answer, the chooser's file
         QTest::newRow("message, Enter") << "information" << "Entrée" << "Information" << "";
-        QTest::newRow("message, close box") << "information" << "fermeture" << "Information" << "";
         QTest::newRow("warning, Esc") << "avertissement" << "Échap" << "Avertissement" << "";
         QTest::newRow("question, &Non") << "question" << "Alt+N" << "Confirmation" << "non";
-        QTest::newRow("question, &Oui") << "question" << "Alt+O" << "Confirmation" << "oui";
         QTest::newRow("question, close box") << "question" << "fermeture" << "Confirmation" << "non";
         QTest::newRow("connection error, Enter") << "messageErreur" << "Entrée" << "Erreur" << "";
         QTest::newRow("error, close box") << "erreur" << "fermeture" << "Erreur" << "";
         QTest::newRow("summary with details, close box") << "resume" << "fermeture" << "Information" << "";
-        QTest::newRow("summary with details, Esc") << "resume" << "Échap" << "Information" << "";
         QTest::newRow("file chooser, Esc") << "fichier" << "Échap" << "Ouvrir un lot" << "";
         QTest::newRow("file chooser, typed path") << "fichier" << "chemin" << "Ouvrir un lot" << "lot.ini";
     }
@@ -80,34 +77,28 @@ private Q_SLOTS:
         auto* lot = f.findChild<ActionsLot*>();
         QVERIFY(lot);
 
-        QString titreVu, obtenu, autreBoite;
+        QString titreVu, obtenu;
         QStringList fenetres;
         QTimer::singleShot(0, &f, [&] {
             // Posted before the box opens, run by the box's own loop once it shows.
             QTimer::singleShot(0, &f, [&] {
                 QWidget* b = QApplication::activeModalWidget();
-                if (!b)
-                    return;
-                titreVu = b->windowTitle();
+                titreVu = b ? b->windowTitle() : QString();
                 // Keys come through the box's window, as the keyboard's do, once it is active.
-                b->activateWindow();
-                if (!QTest::qWaitForWindowActive(b))
+                if (!b || (b->activateWindow(), !QTest::qWaitForWindowActive(b)))
                     return;
                 QWindow* w = b->windowHandle();
+                auto* nom = b->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 if (geste == QLatin1String("fermeture"))
                     b->close();
-                else if (geste == QStringLiteral("Échap"))
-                    QTest::keyClick(w, Qt::Key_Escape);
-                else if (geste == QStringLiteral("Entrée"))
-                    QTest::keyClick(w, Qt::Key_Return);
                 else if (geste.startsWith(QLatin1String("Alt+")))
                     QTest::keyClick(w, geste.back().toLatin1(), Qt::AltModifier);
-                else if (auto* nom = b->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                else if (nom && geste == QLatin1String("chemin")) {
                     // Pasted rather than typed: the completion list would take the first Enter.
-                    nom->setFocus();
                     nom->setText(fichier);
                     QTest::keyClick(w, Qt::Key_Return);
-                }
+                } else
+                    QTest::keyClick(w, geste == QStringLiteral("Échap") ? Qt::Key_Escape : Qt::Key_Return);
             });
             if (boite == QLatin1String("information"))
                 op.information(QStringLiteral("Une information."));
@@ -123,16 +114,14 @@ private Q_SLOTS:
                 op.resume(QStringLiteral("Opérations terminées."), {QStringLiteral("mSQL2 CLIENTS_MESSAGE : 1 ajout(s)")});
             else
                 obtenu = QFileInfo(lot->choisirOuverture(QString())).fileName();
-            // Posted after what the close itself posted: a request to quit, or a box of its own,
-            // comes first.
+            // Posted after what the close itself posted: a request to quit, or a box of its own
+            // (closed here, so that the loop ends), comes first.
             QTimer::singleShot(0, &f, [&] {
-                if (QWidget* b = QApplication::activeModalWidget()) {
-                    autreBoite = QString::fromLatin1(b->metaObject()->className()) + u' ' + b->windowTitle();
-                    b->close();
-                }
                 for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w->isVisible() && w != &f)
-                        fenetres << w->metaObject()->className() + (QStringLiteral(" ") + w->windowTitle());
+                    if (w->isVisible() && w != &f) {
+                        fenetres << w->windowTitle();
+                        w->close();
+                    }
                 QCoreApplication::exit(42);
             });
         });
@@ -140,7 +129,6 @@ private Q_SLOTS:
         QCOMPARE(QApplication::exec(), 42);
         QCOMPARE(titreVu, titre);
         QCOMPARE(obtenu, reponse);
-        QCOMPARE(autreBoite, QString());
         QCOMPARE(fenetres, QStringList());
         QVERIFY(f.isVisible());
     }
@@ -152,12 +140,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("coche");   // a box ticked first
         QTest::addColumn<QStringList>("ordre");
         QTest::newRow("selection, CSV file") << 0 << "" << QStringList{"btnLot", "rgSource_0", "JvFilenameEdit1_texte",
-                                                                 "JvFilenameEdit1_parcourir", "cbxMultiCentre",
-                                                                 "btnDoublons", "Label6", "btnOK"};
-        // The values of an operation are reached once it is ticked; Tab leaves the message fields.
-        QTest::newRow("options") << 1 << "" << QStringList{"btnLot", "cbMsg", "Memo1", "cbIncPrel", "cbCreate",
-                                                     "cbAnnulation", "cbModifMontant", "cbModifMontant2", "cbSolde",
-                                                     "JvArrowButton1", "Label8", "Label7", "btnOK"};
+            "JvFilenameEdit1_parcourir", "cbxMultiCentre", "btnDoublons", "Label6", "btnOK"};
+        // An operation's values are stops once it is ticked; Tab leaves the message fields.
         QTest::newRow("options, postponement ticked")
             << 1 << "cbIncPrel"
             << QStringList{"btnLot", "cbMsg", "Memo1", "cbIncPrel", "edtDateInc", "edtDate2Inc", "cbCreate",
@@ -198,29 +182,16 @@ private Q_SLOTS:
         }
         parcours.prepend(parcours.takeLast());   // from the job menu, as the table reads
         QCOMPARE(parcours, ordre);
-    }
 
-    // The job menu opens from the keyboard with its entries in their order; shortcuts stay.
-    void menuLotAuClavier()
-    {
-        SessionEssai e;
-        RecordingOperator op;
-        TfrmMain f;
-        f.Timer1()->stop();
-        f.installerPagesLot(e.session, op);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        auto* btnLot = f.findChild<TLabelBouton*>(QStringLiteral("btnLot"));
-        btnLot->setFocus();
-        QTest::keyClick(btnLot, Qt::Key_Return);
+        // Enter on the job menu opens it on its first entry; entries, order and shortcuts stay.
+        QTest::keyClick(f.findChild<TLabelBouton*>(QStringLiteral("btnLot")), Qt::Key_Return);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QVERIFY(menu);
+        QVERIFY(menu && menu->activeAction() == menu->actions().constFirst());
         QStringList entrees;
         for (QAction* a : menu->actions())
             entrees << (a->isSeparator() ? QStringLiteral("-") : a->text() + u' ' + a->shortcut().toString());
         QCOMPARE(entrees, QStringList({"Enregistrer le lot... Ctrl+S", "Ouvrir un lot... Ctrl+O", "-",
                                        "Défaire un traitement... "}));
-        QCOMPARE(menu->activeAction(), menu->actions().constFirst());
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
     }

@@ -1,5 +1,6 @@
 #include "batch/widgets/FenetreApercu.h"
 
+#include "annulation/ApercuChangements.h"
 #include "annulation/ModeleApercu.h"
 #include "config/FichierSortie.h"
 #include "kit/widgets/Apparence.h"
@@ -116,22 +117,35 @@ void FenetreApercu::ajusterColonnes()
             donne += part;
         }
     } else if (contenu > place) {
-        // The widest columns are cut to a common width, the largest that lets everything fit.
-        const auto avecPlafond = [&](int plafond) {
-            QList<int> l(n);
-            for (int c = 0; c < n; ++c)
-                l[c] = std::max(minimums[c], std::min(largeurs[c], plafond));
-            return l;
+        // The free texts (names, values before and after) give way first: the names of tables
+        // and columns, keys and natures tell the lines apart and stay whole as long as they can.
+        // Within each group the widest columns are cut to a common width, the largest that
+        // lets everything fit, never below their titles.
+        const auto plafonner = [&](const QList<bool>& cedent) {
+            const auto avecPlafond = [&](int plafond) {
+                QList<int> l = largeurs;
+                for (int c = 0; c < n; ++c)
+                    if (cedent[c])
+                        l[c] = std::max(minimums[c], std::min(largeurs[c], plafond));
+                return l;
+            };
+            int bas = 0, haut = *std::max_element(largeurs.cbegin(), largeurs.cend());
+            while (bas < haut) {
+                const int milieu = (bas + haut + 1) / 2;
+                if (somme(avecPlafond(milieu)) <= place)
+                    bas = milieu;
+                else
+                    haut = milieu - 1;
+            }
+            largeurs = avecPlafond(bas);
         };
-        int bas = 0, haut = *std::max_element(largeurs.cbegin(), largeurs.cend());
-        while (bas < haut) {
-            const int milieu = (bas + haut + 1) / 2;
-            if (somme(avecPlafond(milieu)) <= place)
-                bas = milieu;
-            else
-                haut = milieu - 1;
-        }
-        largeurs = avecPlafond(bas);
+        QList<bool> textes(n, false);
+        for (const int c : {ApercuChangements::Nom, ApercuChangements::Avant, ApercuChangements::Apres})
+            if (c < n)
+                textes[c] = true;
+        plafonner(textes);
+        if (somme(largeurs) > place)
+            plafonner(QList<bool>(n, true));
     }
     m_ajustement = true;
     for (int c = 0; c < n; ++c)
