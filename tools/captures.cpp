@@ -67,7 +67,8 @@ bool enregistrerResume(TfrmMain& fenetre, const QDir& dossier)
             // With its details open: the change counts are what the picture is for.
             if (auto* mb = qobject_cast<QMessageBox*>(boite))
                 for (QAbstractButton* b : mb->buttons())
-                    if (mb->buttonRole(b) == QMessageBox::ActionRole)
+                    if (mb->buttonRole(b) == QMessageBox::ActionRole
+                        && b->objectName() != QLatin1String("btnVoirChangements"))
                         b->click();
             ok = enregistrer(*boite, dossier, QStringLiteral("resume-simulation.png"));
             // Then the rows themselves: "Voir les changements" opens them once the box has closed.
