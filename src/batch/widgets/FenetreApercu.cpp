@@ -64,7 +64,12 @@ FenetreApercu::FenetreApercu(std::shared_ptr<const ApercuChangements> apercu, Op
     // The grid stays usable while a sort is worked out; the cursor says it is coming.
     connect(m_modele, &ModeleApercu::triCommence, this,
             [this] { m_grille->viewport()->setCursor(Qt::BusyCursor); });
-    connect(m_modele, &ModeleApercu::triTermine, this, [this] { m_grille->viewport()->unsetCursor(); });
+    connect(m_modele, &ModeleApercu::triTermine, this, [this] {
+        m_grille->viewport()->unsetCursor();
+        // Other lines come first now (longer keys, other columns): measured again.
+        if (!m_largeursOperateur)
+            ajusterColonnes();
+    });
 
     auto* bande = new QHBoxLayout;
     bande->addStretch(1);
