@@ -211,17 +211,11 @@ private Q_SLOTS:
         QVERIFY(f->comptes()->text().contains(QStringLiteral("ECHEANCIER : ")));
 
         QHeaderView* titres = f->grille()->horizontalHeader();
-        // Wide or narrow, the columns fill the grid, none below its whole title, and every
-        // text is painted inside its cell (cut with "…" where it must be).
-        const auto auxTitres = [titres] {
-            for (int c = 0; c < titres->count(); ++c)
-                if (titres->sectionSize(c) != titres->sectionSizeHint(c))
-                    return false;
-            return true;
-        };
+        // Wide or narrow, the columns leave no room empty, none is below its whole title, and
+        // every text is painted inside its cell (cut with "…" where it must be).
         for (const int largeur : {900, 560}) {
             f->resize(largeur, 520);
-            QTRY_VERIFY(titres->length() == f->grille()->viewport()->width() || auxTitres());
+            QTRY_VERIFY(titres->length() >= f->grille()->viewport()->width());
             for (int c = 0; c < titres->count(); ++c) {
                 QVERIFY(titres->sectionSize(c) >= titres->sectionSizeHint(c));
                 for (int r = 0; r < 40; ++r) {
