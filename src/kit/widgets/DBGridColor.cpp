@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -163,6 +164,17 @@ QColor TDBGridColor::CouleurFond(const QModelIndex& index, bool selectionnee) co
         return CouleurQt(CouleurSelection, palette());
     const int numero = index.row() + 1;
     return CouleurQt(numero % 2 ? LignesImpaires : LignesPaires, palette());
+}
+
+bool TDBGridColor::focusNextPrevChild(bool suivant)
+{
+    const QModelIndex courant = currentIndex();
+    if (tabKeyNavigation() && courant.isValid()) {
+        const int visuelle = horizontalHeader()->visualIndex(courant.column());
+        if (suivant ? visuelle == horizontalHeader()->count() - 1 : visuelle == 0)
+            return QWidget::focusNextPrevChild(suivant);
+    }
+    return QTableView::focusNextPrevChild(suivant);
 }
 
 QColor TDBGridColor::CouleurTexte(bool selectionnee) const

@@ -44,4 +44,10 @@ public:
     // the default painting.
     QColor CouleurFond(const QModelIndex& index, bool selectionnee) const;
     QColor CouleurTexte(bool selectionnee) const;
+
+protected:
+    // With Tab moving between columns, Tab goes through the current row's cells and leaves the
+    // grid from its last column (Shift+Tab from its first), rather than going round every cell
+    // of every row and keeping the keyboard in.
+    bool focusNextPrevChild(bool suivant) override;
 };
