@@ -15,11 +15,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 
 namespace {
 
@@ -100,20 +102,15 @@ private Q_SLOTS:
                 } else
                     QTest::keyClick(w, geste == QStringLiteral("Échap") ? Qt::Key_Escape : Qt::Key_Return);
             });
-            if (boite == QLatin1String("information"))
-                op.information(QStringLiteral("Une information."));
-            else if (boite == QLatin1String("avertissement"))
-                op.avertissement(QStringLiteral("Un avertissement."));
-            else if (boite == QLatin1String("question"))
-                obtenu = op.question(QStringLiteral("Continuer ?")) ? QStringLiteral("oui") : QStringLiteral("non");
-            else if (boite == QLatin1String("messageErreur"))
-                op.messageErreur(QStringLiteral("Impossible de se connecter."));
-            else if (boite == QLatin1String("erreur"))
-                op.erreur(QStringLiteral("Une erreur."));
-            else if (boite == QLatin1String("resume"))
-                op.resume(QStringLiteral("Opérations terminées."), {QStringLiteral("mSQL2 CLIENTS_MESSAGE : 1 ajout(s)")});
-            else
-                obtenu = QFileInfo(lot->choisirOuverture(QString())).fileName();
+            const QHash<QString, std::function<QString()>> montrer{
+                {"information", [&] { return op.information("Une information."), QString(); }},
+                {"avertissement", [&] { return op.avertissement("Un avertissement."), QString(); }},
+                {"question", [&] { return QString(op.question("Continuer ?") ? "oui" : "non"); }},
+                {"messageErreur", [&] { return op.messageErreur("Impossible de se connecter."), QString(); }},
+                {"erreur", [&] { return op.erreur("Une erreur."), QString(); }},
+                {"resume", [&] { return op.resume("Opérations terminées.", {"mSQL2 CLIENTS_MESSAGE : 1 ajout(s)"}), QString(); }},
+                {"fichier", [&] { return QFileInfo(lot->choisirOuverture(QString())).fileName(); }}};
+            obtenu = montrer.value(boite)();
             // Posted after what the close itself posted: a request to quit, or a box of its own
             // (closed here, so that the loop ends), comes first.
             QTimer::singleShot(0, &f, [&] {
