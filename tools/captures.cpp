@@ -1,5 +1,6 @@
 // The README's pictures of the window: each page, the overlap grid, a question box and, on a
-// database, a simulation's summary. scripts/screenshots.sh runs it under Xvfb:
+// database, a simulation's summary and its preview of the changes. scripts/screenshots.sh runs
+// it under Xvfb:
 //   captures FOLDER [--racine DIR] [--base]
 // Without --base, without a database (a further picture shows the overlap grid painting a few
 // made-up rows); with --base, on the configured database once the start sequence has run.
@@ -9,6 +10,7 @@
 #include "app/widgets/Lancement.h"
 #include "app/widgets/TfrmMain.h"
 #include "batch/ControleurOptions.h"
+#include "batch/widgets/FenetreApercu.h"
 #include "config/Environnement.h"
 #include "db/Session.h"
 
@@ -65,10 +67,15 @@ bool enregistrerResume(TfrmMain& fenetre, const QDir& dossier)
             // With its details open: the change counts are what the picture is for.
             if (auto* mb = qobject_cast<QMessageBox*>(boite))
                 for (QAbstractButton* b : mb->buttons())
-                    if (mb->buttonRole(b) == QMessageBox::ActionRole)
+                    if (mb->buttonRole(b) == QMessageBox::ActionRole
+                        && b->objectName() != QLatin1String("btnVoirChangements"))
                         b->click();
             ok = enregistrer(*boite, dossier, QStringLiteral("resume-simulation.png"));
-            boite->close();
+            // Then the rows themselves: "Voir les changements" opens them once the box has closed.
+            if (auto* voir = boite->findChild<QAbstractButton*>(QStringLiteral("btnVoirChangements")))
+                voir->click();
+            else
+                boite->close();
         }
     });
     guet.start();
@@ -79,6 +86,11 @@ bool enregistrerResume(TfrmMain& fenetre, const QDir& dossier)
     fenetre.btnSimulerClick();
     attente.exec();
     guet.stop();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* apercu = qobject_cast<FenetreApercu*>(w); apercu && apercu->isVisible()) {
+            ok = enregistrer(*apercu, dossier, QStringLiteral("apercu.png")) && ok;
+            apercu->close();
+        }
     fenetre.controleurOptions()->setCoche(CaseOption::cbMsg, false);
     return ok;
 }

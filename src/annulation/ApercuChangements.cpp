@@ -326,6 +326,25 @@ QString ApercuChangements::texteLigne(qint64 i) const
     return QString::fromUtf8(octets);
 }
 
+QStringList ApercuChangements::champ(int champ, const std::function<bool()>& abandon) const
+{
+    QFile f(m_lignes.fileName());
+    if (!f.open(QIODevice::ReadOnly) || (!m_debuts.isEmpty() && !f.seek(m_debuts.at(0))))
+        return {};
+    QStringList valeurs;
+    valeurs.reserve(m_debuts.size());
+    // The lines follow each other in the file: read in one pass.
+    for (qint64 i = 0; i < m_debuts.size(); ++i) {
+        if (abandon && abandon())
+            return {};
+        const qint64 fin = i + 1 < m_debuts.size() ? m_debuts.at(i + 1) : f.size();
+        QByteArray octets = f.read(fin - m_debuts.at(i));
+        octets.chop(2);
+        valeurs << texte::champsCsv(QString::fromUtf8(octets)).value(champ);
+    }
+    return valeurs;
+}
+
 QString ApercuChangements::texteComptes() const
 {
     QStringList parties;

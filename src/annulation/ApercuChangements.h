@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <functional>
 #include <memory>
 
 class FichierSortie;
@@ -46,6 +47,10 @@ public:
     // Line `i` (run order) as CSV text without its CR LF, or its fields.
     QString texteLigne(qint64 i) const;
     QStringList ligne(qint64 i) const { return texte::champsCsv(texteLigne(i)); }
+    // Field `champ` of every line, in run order, read through a file handle of its own, so that
+    // another thread may call it while lines are read here. Gives up, with an empty list, as
+    // soon as `abandon` returns true.
+    QStringList champ(int champ, const std::function<bool()>& abandon) const;
 
     // Per table, in name order: rows changed and column lines.
     struct Compte

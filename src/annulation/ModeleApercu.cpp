@@ -1,12 +1,67 @@
 #include "annulation/ModeleApercu.h"
 
 #include <QCollator>
-#include <numeric>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <numeric>
+
+struct ModeleApercu::Tri
+{
+    std::atomic_bool abandon{false};
+    QList<qint32> ordre;   // written by the sort's thread, read once it has ended
+};
+
+namespace {
+
+struct Abandonne
+{
+};
+
+// The order of the lines by one field: numbers in their numeric order, texts as the
+// workstation's language sorts them; equal values keep the run order.
+QList<qint32> Ordonner(const ApercuChangements& apercu, int champ, Qt::SortOrder sens, const std::atomic_bool& abandon)
+{
+    const auto abandonne = [&abandon] { return abandon.load(std::memory_order_relaxed); };
+    const QStringList valeurs = apercu.champ(champ, abandonne);
+    if (abandonne())
+        throw Abandonne{};
+    QCollator collation;
+    collation.setNumericMode(true);
+    std::vector<QCollatorSortKey> cles;
+    cles.reserve(std::size_t(valeurs.size()));
+    for (const QString& v : valeurs) {
+        if (abandonne())
+            throw Abandonne{};
+        cles.push_back(collation.sortKey(v));
+    }
+    QList<qint32> ordre(valeurs.size());
+    std::iota(ordre.begin(), ordre.end(), 0);
+    std::size_t comparaisons = 0;
+    std::stable_sort(ordre.begin(), ordre.end(), [&](qint32 a, qint32 b) {
+        if (++comparaisons % 4096 == 0 && abandonne())
+            throw Abandonne{};
+        const int c = cles[std::size_t(a)].compare(cles[std::size_t(b)]);
+        return sens == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    return ordre;
+}
+
+} // namespace
 
 ModeleApercu::ModeleApercu(std::shared_ptr<const ApercuChangements> apercu, QObject* parent)
     : QAbstractTableModel(parent), m_apercu(std::move(apercu))
 {
+}
+
+ModeleApercu::~ModeleApercu()
+{
+    if (m_tri)
+        m_tri->abandon = true;
+    for (QThread* fil : std::as_const(m_fils)) {
+        fil->wait();
+        delete fil;
+    }
 }
 
 int ModeleApercu::rowCount(const QModelIndex& parent) const
@@ -41,19 +96,20 @@ QVariant ModeleApercu::data(const QModelIndex& index, int role) const
 
 QVariant ModeleApercu::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+    // The whole title, also where the operator made its column narrower than it.
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
         return ApercuChangements::Titres().value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 bool ModeleApercu::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_tri && m_charges < m_apercu->nombreLignes();
+    return !parent.isValid() && !m_rangement && m_charges < m_apercu->nombreLignes();
 }
 
 void ModeleApercu::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || m_tri)
+    if (parent.isValid() || m_rangement)
         return;
     const int ajout = int(std::min<qint64>(kParLot, m_apercu->nombreLignes() - m_charges));
     if (ajout <= 0)
@@ -65,31 +121,58 @@ void ModeleApercu::fetchMore(const QModelIndex& parent)
 
 void ModeleApercu::sort(int column, Qt::SortOrder order)
 {
-    m_tri = true;
+    if (m_tri) {
+        m_tri->abandon = true;
+        m_tri.reset();
+    }
+    if (column < 0 || column >= ApercuChangements::NombreChamps) {
+        appliquer({});
+        Q_EMIT triTermine();
+        return;
+    }
+    // Reading every line and comparing them takes seconds on a large preview.
+    auto tri = std::make_shared<Tri>();
+    m_tri = tri;
+    const std::shared_ptr<const ApercuChangements> apercu = m_apercu;
+    QThread* fil = QThread::create([tri, apercu, column, order] {
+        try {
+            tri->ordre = Ordonner(*apercu, column, order, tri->abandon);
+        } catch (const Abandonne&) {
+            tri->ordre.clear();
+        }
+    });
+    fil->setObjectName(QStringLiteral("TriApercu"));
+    m_fils.append(fil);
+    connect(fil, &QThread::finished, this, [this, fil, tri] {
+        fil->wait();
+        m_fils.removeOne(fil);
+        delete fil;
+        trierFini(tri);
+    });
+    Q_EMIT triCommence();
+    fil->start(QThread::LowPriority);
+}
+
+void ModeleApercu::trierFini(const std::shared_ptr<Tri>& tri)
+{
+    // A sort replaced by another gives nothing.
+    if (tri != m_tri || tri->abandon)
+        return;
+    m_tri.reset();
+    appliquer(std::move(tri->ordre));
+    Q_EMIT triTermine();
+}
+
+void ModeleApercu::appliquer(QList<qint32> ordre)
+{
+    m_rangement = true;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList anciens = persistentIndexList();
     QList<qint64> sources;
     for (const QModelIndex& i : anciens)
         sources << ligneSource(i.row());
     m_cache.clear();
-    if (column < 0 || column >= ApercuChangements::NombreChamps) {
-        m_ordre.clear();
-    } else {
-        // Only the sorted column's texts are held, for the time of the sort.
-        const qint64 n = m_apercu->nombreLignes();
-        QStringList valeurs;
-        valeurs.reserve(n);
-        for (qint64 i = 0; i < n; ++i)
-            valeurs << m_apercu->ligne(i).value(column);
-        QCollator collation;
-        collation.setNumericMode(true);
-        m_ordre.resize(n);
-        std::iota(m_ordre.begin(), m_ordre.end(), 0);
-        std::stable_sort(m_ordre.begin(), m_ordre.end(), [&](qint32 a, qint32 b) {
-            const int c = collation.compare(valeurs.at(a), valeurs.at(b));
-            return order == Qt::AscendingOrder ? c < 0 : c > 0;
-        });
-    }
+    m_ordre = std::move(ordre);
     // The persistent indexes follow their lines.
     QHash<qint64, int> rangs;
     if (!anciens.isEmpty())
@@ -103,5 +186,5 @@ void ModeleApercu::sort(int column, Qt::SortOrder order)
     changePersistentIndexList(anciens, nouveaux);
     // Views that ask for more rows on this signal ask again as they scroll.
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    m_tri = false;
+    m_rangement = false;
 }

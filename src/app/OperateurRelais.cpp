@@ -55,25 +55,51 @@ void OperateurRelais::relayer(const std::function<void(OperatorInterface&)>& f)
     m_fait.wait(verrou, [&] { return m_traitees >= numero || m_libere; });
 }
 
+void OperateurRelais::setDifferer(bool differer)
+{
+    m_differer = differer;
+}
+
+void OperateurRelais::montrerDifferees()
+{
+    // One at a time: a box may be shown while the next ones wait.
+    while (!m_differees.isEmpty())
+        m_differees.takeFirst()();
+}
+
+void OperateurRelais::oublierDifferees()
+{
+    m_differees.clear();
+}
+
+void OperateurRelais::boite(bool erreur, const std::function<void(OperatorInterface&)>& f)
+{
+    relayer([this, erreur, f](OperatorInterface&) {
+        // Whether the window is closing is read when the box would show.
+        auto montrer = [this, erreur, f] {
+            if (erreur || !m_fermeture)
+                f(m_cible);
+        };
+        if (m_differer)
+            m_differees.append(std::move(montrer));
+        else
+            montrer();
+    });
+}
+
 void OperateurRelais::avertissement(const QString& texte)
 {
-    relayer([this, texte](OperatorInterface& o) {
-        if (!m_fermeture)
-            o.avertissement(texte);
-    });
+    boite(false, [texte](OperatorInterface& o) { o.avertissement(texte); });
 }
 
 void OperateurRelais::erreur(const QString& texte)
 {
-    relayer([texte](OperatorInterface& o) { o.erreur(texte); });
+    boite(true, [texte](OperatorInterface& o) { o.erreur(texte); });
 }
 
 void OperateurRelais::information(const QString& texte)
 {
-    relayer([this, texte](OperatorInterface& o) {
-        if (!m_fermeture)
-            o.information(texte);
-    });
+    boite(false, [texte](OperatorInterface& o) { o.information(texte); });
 }
 
 bool OperateurRelais::question(const QString& texte)
@@ -82,6 +108,8 @@ bool OperateurRelais::question(const QString& texte)
     // set free by liberer() may read while the answer comes.
     auto reponse = std::make_shared<bool>(false);
     relayer([this, texte, reponse](OperatorInterface& o) {
+        // What was said before the question is read before it.
+        montrerDifferees();
         const bool oui = !m_fermeture && o.question(texte);
         const std::lock_guard<std::mutex> verrou(m_mutex);
         *reponse = oui;
@@ -92,15 +120,12 @@ bool OperateurRelais::question(const QString& texte)
 
 void OperateurRelais::messageErreur(const QString& texte)
 {
-    relayer([texte](OperatorInterface& o) { o.messageErreur(texte); });
+    boite(true, [texte](OperatorInterface& o) { o.messageErreur(texte); });
 }
 
 void OperateurRelais::messageAvertissement(const QString& texte)
 {
-    relayer([this, texte](OperatorInterface& o) {
-        if (!m_fermeture)
-            o.messageAvertissement(texte);
-    });
+    boite(false, [texte](OperatorInterface& o) { o.messageAvertissement(texte); });
 }
 
 void OperateurRelais::statut(const QString& texte)
@@ -113,8 +138,5 @@ void OperateurRelais::statut(const QString& texte)
 
 void OperateurRelais::resume(const QString& texte, const QStringList& details)
 {
-    relayer([this, texte, details](OperatorInterface& o) {
-        if (!m_fermeture)
-            o.resume(texte, details);
-    });
+    boite(false, [texte, details](OperatorInterface& o) { o.resume(texte, details); });
 }

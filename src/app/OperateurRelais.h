@@ -5,6 +5,7 @@
 // window's thread. On its own thread the call goes straight through.
 #include "operator/OperatorInterface.h"
 
+#include <QList>
 #include <QObject>
 #include <condition_variable>
 #include <functional>
@@ -32,9 +33,19 @@ public:
     // Nobody will answer any more (the window is going): waiting calls return at once.
     void liberer();
 
+    // While on, the boxes that need no answer (messages, errors, the summary) wait to be shown
+    // by montrerDifferees(), in their order; a question shows them first. A run's last box is
+    // so shown over a window that is usable again, not over a run that seems to go on.
+    void setDifferer(bool differer);
+    void montrerDifferees();
+    // The waiting boxes are dropped (the window is going).
+    void oublierDifferees();
+
 private:
     // Runs f with the real operator on this object's thread and waits for it.
     void relayer(const std::function<void(OperatorInterface&)>& f);
+    // A box that needs no answer; `erreur`: shown even while the window is closing.
+    void boite(bool erreur, const std::function<void(OperatorInterface&)>& f);
 
     OperatorInterface& m_cible;
     // The standard ones rather than QMutex: their waits are seen by ThreadSanitizer.
@@ -44,4 +55,6 @@ private:
     quint64 m_traitees = 0;   // calls done (in posting order)
     bool m_libere = false;
     bool m_fermeture = false;   // read and written on this object's thread only
+    bool m_differer = false;    // the same
+    QList<std::function<void()>> m_differees;   // the same
 };

@@ -41,6 +41,20 @@ QStringList Lignes(SessionEssai& e)
     return r;
 }
 
+// Records, with each box, what the run page offers behind it.
+struct OperateurTemoin : RecordingOperator
+{
+    TfrmMain* f = nullptr;
+    QStringList pages;
+    void resume(const QString& t, const QStringList& d) override { RecordingOperator::resume(t, d), noter(); }
+    void erreur(const QString& t) override { RecordingOperator::erreur(t), noter(); }
+    void noter()
+    {
+        const auto oui = [](QWidget* w) { return QString(w->isVisible() && w->isEnabled() ? "oui" : "non"); };
+        pages << QStringLiteral("Annuler %1, Traiter %2, Simuler %3").arg(oui(f->btnAnnuler()), oui(f->btnTraiter()), oui(f->btnSimuler()));
+    }
+};
+
 } // namespace
 
 class TestDefaire : public QObject
@@ -71,8 +85,9 @@ private Q_SLOTS:
         QFETCH(bool, oui);
         QFETCH(bool, conflit);
         SessionEssai e;
-        RecordingOperator op;
+        OperateurTemoin op;
         TfrmMain f;
+        op.f = &f;
         f.Timer1()->stop();
         f.installerPagesLot(e.session, op);
         f.controleurSelection()->etatDemarrage();
@@ -88,6 +103,9 @@ private Q_SLOTS:
         QSignalSpy fin(&f, &TfrmMain::traitementTermine);
         QTest::mouseClick(f.btnTraiter(), Qt::LeftButton);
         QVERIFY(fin.wait(60000));
+        // The summary comes once the run has ended, over a page that shows it.
+        const QString libre = QStringLiteral("Annuler non, Traiter oui, Simuler oui");
+        QCOMPARE(op.pages, QStringList{libre});
         const QString journal = f.controleurDefaire()->dernier();
         const qint64 lignes = Annulation::Lire(journal).lignes;
         QVERIFY2(lignes > 0 && f.btnDefaire()->isEnabled(), qPrintable(journal));
@@ -124,8 +142,11 @@ private Q_SLOTS:
             QCOMPARE(op.textes("question"), QStringList{ControleurDefaire::TexteQuestion(Annulation::Lire(journal).moment, lignes)});
         }
         const bool defait = oui && !conflit && voie != QLatin1String("autre");
-        if (oui && voie != QLatin1String("autre"))
+        op.pages.clear();
+        if (oui && voie != QLatin1String("autre")) {
             QVERIFY(fin.wait(60000));
+            QCOMPARE(op.pages, QStringList{libre});   // the undo's summary, or its refusal
+        }
         QCOMPARE(Lignes(e), defait ? avant : apres);
         QCOMPARE(f.btnDefaire()->isEnabled(), !defait);
         QVERIFY(f.findChild<QAction*>(QStringLiteral("actDefaire"))->isEnabled());

@@ -7,6 +7,7 @@
 #include "app/widgets/Version.h"
 #include "config/ConfigPrg.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -171,9 +172,11 @@ private Q_SLOTS:
         QTest::newRow("Label14") << "Label14" << "Précédent";
         QTest::newRow("Label5") << "Label5" << "En attente.";
         QTest::newRow("Label13") << "Label13" << "Echéances dont les dates se chevauchent";
+        // A run can be undone: the warning says how rather than the opposite.
         QTest::newRow("Label3") << "Label3"
                                 << "Faire une sauvegarde avant l'utilisation de ce module.\n\n"
-                                   "Les opérations ne seront pas réversibles.";
+                                   "Un traitement se défait par « Défaire le dernier traitement » ou par Lot ▸ "
+                                   "« Défaire un traitement... », tant que ses lignes n'ont pas été modifiées depuis.";
     }
 
     void legendes()
@@ -271,30 +274,59 @@ private Q_SLOTS:
         QVERIFY2(trouve, "no pixel of the text colour");
     }
 
+    // A label button is pressed by a click, or from the keyboard once it has the focus.
     void navigation_data()
     {
         QTest::addColumn<int>("depart");
         QTest::addColumn<QString>("bouton");
+        QTest::addColumn<int>("touche");   // 0: the mouse
         QTest::addColumn<int>("arrivee");
-        QTest::newRow("selection Suivant") << 0 << "Label6" << 1;
-        QTest::newRow("selection Doublons") << 0 << "btnDoublons" << 3;
-        QTest::newRow("options Suivant") << 1 << "Label7" << 2;
-        QTest::newRow("options Précédent") << 1 << "Label8" << 0;
-        QTest::newRow("run Précédent") << 2 << "Label9" << 1;
-        QTest::newRow("overlap Précédent leads to the run page") << 3 << "Label14" << 2;
+        QTest::newRow("selection Suivant") << 0 << "Label6" << 0 << 1;
+        QTest::newRow("selection Doublons") << 0 << "btnDoublons" << 0 << 3;
+        QTest::newRow("options Suivant") << 1 << "Label7" << 0 << 2;
+        QTest::newRow("options Précédent") << 1 << "Label8" << 0 << 0;
+        QTest::newRow("run Précédent") << 2 << "Label9" << 0 << 1;
+        QTest::newRow("overlap Précédent leads to the run page") << 3 << "Label14" << 0 << 2;
+        QTest::newRow("Suivant, Enter") << 0 << "Label6" << int(Qt::Key_Return) << 1;
+        QTest::newRow("Doublons, keypad Enter") << 0 << "btnDoublons" << int(Qt::Key_Enter) << 3;
+        QTest::newRow("Précédent, Space") << 1 << "Label8" << int(Qt::Key_Space) << 0;
+        QTest::newRow("a letter presses nothing") << 1 << "Label7" << int(Qt::Key_A) << 1;
     }
 
     void navigation()
     {
         QFETCH(int, depart);
         QFETCH(QString, bouton);
+        QFETCH(int, touche);
         QFETCH(int, arrivee);
         m_fenetre->activerPage(depart);
         QWidget* w = controle(bouton);
         QVERIFY(w);
         QTRY_VERIFY(w->isVisible());
-        QTest::mouseClick(w, Qt::LeftButton);
+        if (touche == 0) {
+            QTest::mouseClick(w, Qt::LeftButton);
+        } else {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key(touche));
+        }
         QCOMPARE(m_fenetre->pageActive(), arrivee);
+    }
+
+    // Keyboard focus shows on a label button without changing its colours, and assistive
+    // tools meet a button named by its caption that they can press.
+    void boutonAuClavier()
+    {
+        auto* suivant = qobject_cast<TLabelBouton*>(controle(QStringLiteral("Label6")));
+        const QImage sans = suivant->grab().toImage();
+        suivant->setFocus();
+        const QImage avec = suivant->grab().toImage();
+        QVERIFY(suivant->hasFocus() && sans != avec);
+        QCOMPARE(avec.pixelColor(1, 1), QColor(27, 50, 152));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(suivant);
+        QVERIFY(a && a->role() == QAccessible::Button && a->actionInterface());
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Suivant"));
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_fenetre->pageActive(), int(TfrmMain::PageOption));
     }
 
     // A press on a label button released outside it is no click.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
@@ -255,6 +256,31 @@ private Q_SLOTS:
         const QImage image = grille.viewport()->grab().toImage();
         const QRect au_dela(cellule.x() + cellule.width() + 2, cellule.y(), 40, cellule.height());
         QVERIFY(contient(image, au_dela, fonce));
+    }
+
+    // Tab goes through the row's cells, then on to the next control; Shift+Tab back out.
+    void tabulation()
+    {
+        QWidget fenetre;
+        auto* grille = new TDBGridColor(&fenetre);
+        auto* apres = new QPushButton(QStringLiteral("après"), &fenetre);
+        apres->move(0, 320);
+        auto m = modele(3);
+        preparer(*grille, m.get());
+        grille->setTabKeyNavigation(true);
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowActive(&fenetre));
+        grille->setCurrentIndex(m->index(1, 0));
+        grille->setFocus();
+        QStringList parcours;
+        for (int i = 0; i < 3; ++i) {
+            parcours << QString::number(grille->currentIndex().column());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(parcours, QStringList({"0", "1", "2"}));
+        QCOMPARE(QApplication::focusWidget(), apres);
+        QTest::keyClick(apres, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), grille);
     }
 
     void texteEdition_data()

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 
 namespace {
 
@@ -210,8 +211,30 @@ private Q_SLOTS:
         QVERIFY(f->comptes()->text().contains(QStringLiteral("ECHEANCIER : ")));
 
         QHeaderView* titres = f->grille()->horizontalHeader();
+        // Wide or narrow, the columns leave no room empty, none is below its whole title, and
+        // every text is painted inside its cell (cut with "…" where it must be).
+        for (const int largeur : {900, 560}) {
+            f->resize(largeur, 520);
+            QTRY_VERIFY(titres->length() >= f->grille()->viewport()->width());
+            for (int c = 0; c < titres->count(); ++c) {
+                QVERIFY(titres->sectionSize(c) >= titres->sectionSizeHint(c));
+                for (int r = 0; r < 40; ++r) {
+                    const QModelIndex i = f->modele()->index(r, c);
+                    const QRect cellule = f->grille()->visualRect(i);
+                    const QFontMetrics m(f->grille()->font());
+                    const int x = f->grille()->PositionTexte(i).x();
+                    const QString texte = f->grille()->TexteAffiche(TDBGridColor::TexteEdition(i), m, cellule.width());
+                    QVERIFY2(x >= cellule.left() && x + m.horizontalAdvance(texte) <= cellule.right() + 1,
+                             qPrintable(QStringLiteral("%1 in %2 px").arg(texte).arg(cellule.width())));
+                }
+            }
+        }
+        // The sort is worked out away from the window's thread: the rows change once it is ready.
+        QSignalSpy trie(f->modele(), &ModeleApercu::triTermine);
         QTest::mouseClick(titres->viewport(), Qt::LeftButton, {},
                           QPoint(titres->sectionViewportPosition(ApercuChangements::Table) + 5, titres->height() / 2));
+        QVERIFY(trie.isEmpty() && f->modele()->triEnCours());
+        QTRY_COMPARE(trie.count(), 1);
         QStringList tables;
         for (int r = 0; r < f->modele()->rowCount(); ++r)
             tables << f->modele()->index(r, ApercuChangements::Table).data().toString();

@@ -41,8 +41,13 @@ ActionsLot::ActionsLot(TfrmMain& fenetre, QWidget* entete, Session& session, Con
     auto* bouton = TLabelBouton::transparent(QStringLiteral("btnLot"), QStringLiteral("Lot ▾"), 16, entete);
     bouton->setGeometry(entete->width() - 3 - 80, 3, 80, entete->height() - 6);
     bouton->setAlignment(Qt::AlignCenter);
-    connect(bouton, &TLabelBouton::clicked, this,
-            [this, bouton] { m_menu->popup(bouton->mapToGlobal(QPoint(0, bouton->height()))); });
+    bouton->setAccessibleName(QStringLiteral("Lot"));
+    connect(bouton, &TLabelBouton::clicked, this, [this, bouton] {
+        m_menu->popup(bouton->mapToGlobal(QPoint(0, bouton->height())));
+        // Opened from the keyboard as well: the arrows and Enter go on from its first entry.
+        if (!m_menu->activeAction() && !m_menu->actions().isEmpty())
+            m_menu->setActiveAction(m_menu->actions().constFirst());
+    });
 
     const auto propose = [this](const QString& nom) {
         return m_dernier.isEmpty() ? QDir::home().filePath(nom) : m_dernier;

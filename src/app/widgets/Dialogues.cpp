@@ -209,9 +209,9 @@ void TBoiteMessage::centrerSurEcran()
 }
 
 int BoiteMessage(const QString& message, int genre, TBoutonsMessage boutons, int aide,
-                 TBoutonMessage boutonDefaut, TBoutonMessage boutonAnnulation)
+                 TBoutonMessage boutonDefaut, TBoutonMessage boutonAnnulation, QWidget* fenetre)
 {
-    TBoiteMessage boite(message, genre, boutons, aide, boutonDefaut, boutonAnnulation);
+    TBoiteMessage boite(message, genre, boutons, aide, boutonDefaut, boutonAnnulation, fenetre);
     boite.exec();
     return boite.reponse();
 }
@@ -229,22 +229,23 @@ TBoutonMessage BoutonAnnulationSimple(TBoutonsMessage boutons)
     return (boutons & Bouton::Cancel) ? Bouton::Cancel : Bouton::No;
 }
 
-int BoiteMessageSimple(const QString& message, int genre, TBoutonsMessage boutons, int aide)
+int BoiteMessageSimple(const QString& message, int genre, TBoutonsMessage boutons, int aide, QWidget* fenetre)
 {
-    return BoiteMessage(message, genre, boutons, aide, BoutonDefautSimple(boutons), BoutonAnnulationSimple(boutons));
+    return BoiteMessage(message, genre, boutons, aide, BoutonDefautSimple(boutons), BoutonAnnulationSimple(boutons),
+                        fenetre);
 }
 
-bool Question(const QString& texte)
+bool Question(const QString& texte, QWidget* fenetre)
 {
-    return BoiteMessageSimple(texte, gmConfirmation, Bouton::Yes | Bouton::No, 0) == mrYes;
+    return BoiteMessageSimple(texte, gmConfirmation, Bouton::Yes | Bouton::No, 0, fenetre) == mrYes;
 }
 
-void MessageErreur(const QString& texte)
+void MessageErreur(const QString& texte, QWidget* fenetre)
 {
-    BoiteMessageSimple(texte, gmErreur, Bouton::OK, 0);
+    BoiteMessageSimple(texte, gmErreur, Bouton::OK, 0, fenetre);
 }
 
-void MessageAvertissement(const QString& texte)
+void MessageAvertissement(const QString& texte, QWidget* fenetre)
 {
-    BoiteMessageSimple(texte, gmAvertissement, Bouton::OK, 0);
+    BoiteMessageSimple(texte, gmAvertissement, Bouton::OK, 0, fenetre);
 }

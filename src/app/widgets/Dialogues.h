@@ -85,14 +85,18 @@ private:
     int m_aide;
 };
 
+// `fenetre`, when given, is the window the box belongs to: the box still opens in the centre
+// of the screen and above every window, but it is that window's box, not a window of its own
+// (closing it is not closing the program's last window).
 int BoiteMessage(const QString& message, int genre, TBoutonsMessage boutons, int aide,
-                 TBoutonMessage boutonDefaut, TBoutonMessage boutonAnnulation);
+                 TBoutonMessage boutonDefaut, TBoutonMessage boutonAnnulation, QWidget* fenetre = nullptr);
 // Picks the default button (Yes, else No, else OK, else Cancel) and the cancel button
 // (Cancel, else No).
-int BoiteMessageSimple(const QString& message, int genre, TBoutonsMessage boutons, int aide);
+int BoiteMessageSimple(const QString& message, int genre, TBoutonsMessage boutons, int aide,
+                       QWidget* fenetre = nullptr);
 TBoutonMessage BoutonDefautSimple(TBoutonsMessage boutons);
 TBoutonMessage BoutonAnnulationSimple(TBoutonsMessage boutons);
 
-bool Question(const QString& texte);
-void MessageErreur(const QString& texte);
-void MessageAvertissement(const QString& texte);
+bool Question(const QString& texte, QWidget* fenetre = nullptr);
+void MessageErreur(const QString& texte, QWidget* fenetre = nullptr);
+void MessageAvertissement(const QString& texte, QWidget* fenetre = nullptr);

@@ -53,6 +53,11 @@ Session& FenetreProgramme::session() const
     return m_parties->session;
 }
 
+OperateurFenetre& FenetreProgramme::operateur() const
+{
+    return m_parties->operateur;
+}
+
 int ExecuterFenetre(const OptionsLigneCommande&)
 {
     FenetreProgramme programme;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+class OperateurFenetre;
 class Session;
 class TfrmMain;
 
@@ -17,6 +18,7 @@ public:
 
     TfrmMain& frmMain() const;
     Session& session() const;
+    OperateurFenetre& operateur() const;
 
 private:
     struct Parties;

@@ -76,17 +76,17 @@ void OperateurFenetre::resume(const QString& texte, const QStringList& details)
 
 bool OperateurFenetre::question(const QString& texte)
 {
-    return Question(texte);
+    return Question(texte, m_fenetre);
 }
 
 void OperateurFenetre::messageErreur(const QString& texte)
 {
-    MessageErreur(texte);
+    MessageErreur(texte, m_fenetre);
 }
 
 void OperateurFenetre::messageAvertissement(const QString& texte)
 {
-    MessageAvertissement(texte);
+    MessageAvertissement(texte, m_fenetre);
 }
 
 void OperateurFenetre::statut(const QString& texte)

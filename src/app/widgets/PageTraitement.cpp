@@ -10,6 +10,7 @@
 #include "batch/Traitement.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -26,6 +27,13 @@ constexpr int kEcartActions = 12;
 
 }   // namespace
 
+QString PageTraitement::TexteAvertissement()
+{
+    return QStringLiteral("Faire une sauvegarde avant l'utilisation de ce module.\n\n"
+                          "Un traitement se défait par « Défaire le dernier traitement » ou par Lot ▸ "
+                          "« Défaire un traitement... », tant que ses lignes n'ont pas été modifiées depuis.");
+}
+
 PageTraitement::PageTraitement(QWidget* tsGo)
     : QObject(tsGo), m_page(tsGo)
 {
@@ -40,11 +48,12 @@ PageTraitement::~PageTraitement()
 
 void PageTraitement::construireActions()
 {
-    QLabel* label3 = Etiquette(m_page, QStringLiteral("Label3"),
-                               QStringLiteral("Faire une sauvegarde avant l'utilisation de ce module.\n\n"
-                                              "Les opérations ne seront pas réversibles."));
+    // A real run keeps its way back (its undo journal): saying that it cannot be undone would
+    // send the operator to the backup for what the button below does.
+    QLabel* label3 = Etiquette(m_page, QStringLiteral("Label3"), TexteAvertissement());
     label3->setGeometry(2, 45, 488, 53);
     label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label3->setWordWrap(true);
     label3->setFont(PoliceTahoma(11, true));
     AppliquerCouleur(label3, QPalette::WindowText, kRouge);
 
@@ -242,10 +251,16 @@ void PageTraitement::demarrer(std::function<void()> travail)
 {
     // From here the thread owns the connection and reads the controllers alone: nothing on
     // this thread may touch them until it has ended.
+    QWidget* focus = QApplication::focusWidget();
+    m_focusAvant = focus && m_page->isAncestorOf(focus) ? focus : nullptr;
     activer(false);
+    // The one thing the keyboard can do now (the button that had the focus is greyed).
+    if (m_page->isVisible())
+        m_btnAnnuler->setFocus(Qt::OtherFocusReason);
     Q_EMIT enCoursChange(true);
     m_lblProgression->clear();
     m_relais->setFermeture(false);
+    m_relais->setDifferer(true);
     m_execution = QThread::create(std::move(travail));
     m_execution->setObjectName(m_annulation ? QStringLiteral("Annulation") : QStringLiteral("Traitement"));
     connect(m_execution, &QThread::finished, this, &PageTraitement::fin);
@@ -277,6 +292,7 @@ void PageTraitement::arreter()
     if (!m_execution)
         return;
     m_relais->liberer();
+    m_relais->oublierDifferees();
     if (m_annulation)
         m_defaire->interrompre();
     else
@@ -295,7 +311,17 @@ void PageTraitement::fin()
     m_execution = nullptr;
     activer(true);
     m_lblProgression->clear();
+    if (m_page->isVisible() && (!QApplication::focusWidget() || m_page->isAncestorOf(QApplication::focusWidget()))) {
+        QWidget* focus = m_focusAvant && m_focusAvant->isEnabled() && m_focusAvant->isVisible()
+                             ? m_focusAvant.data()
+                             : static_cast<QWidget*>(m_btnTraiter);
+        focus->setFocus(Qt::OtherFocusReason);
+    }
     Q_EMIT enCoursChange(false);
+    // The summary, or the error that ended the work, over a page that shows what can be done now.
+    m_relais->setDifferer(false);
+    m_relais->montrerDifferees();
+    Q_EMIT boitesFermees();
 }
 
 bool PageTraitement::termine() const

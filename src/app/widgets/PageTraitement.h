@@ -5,6 +5,7 @@
 // Both run on a thread of their own, which owns the connection until it ends; their boxes
 // reach the operator through the relay on the window's thread.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -26,6 +27,9 @@ public:
     // Builds the controls on tsGo; "Traiter" and "Simuler" do nothing before installer().
     explicit PageTraitement(QWidget* tsGo);
     ~PageTraitement() override;
+
+    // The red warning above "Traiter": the backup first, and how a run is taken back.
+    static QString TexteAvertissement();
 
     // The engine that the buttons start, the selection whose loading the progress line shows.
     void installer(Traitement& traitement, ControleurSelection& selection, OperateurRelais& relais,
@@ -69,6 +73,8 @@ Q_SIGNALS:
     // A run or an undo starts (true), or has ended and its thread is gone (false): the rest
     // of the window follows.
     void enCoursChange(bool enCours);
+    // After enCoursChange(false): the boxes that the run or the undo left have been closed.
+    void boitesFermees();
 
 private:
     void construireActions();
@@ -95,6 +101,7 @@ private:
     ControleurDefaire* m_defaire = nullptr;
     OperateurRelais* m_relais = nullptr;
     QThread* m_execution = nullptr;
+    QPointer<QWidget> m_focusAvant;   // where the keyboard was when the run started
     int m_issue = 0;              // Traitement::Issue of the last run, written by its thread
     bool m_simulation = false;    // the run in progress, or the last one, is a simulation
     bool m_annulation = false;    // ... or an undo

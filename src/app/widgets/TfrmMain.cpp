@@ -2,6 +2,7 @@
 
 #include "kit/widgets/Apparence.h"
 #include "kit/widgets/LabelBouton.h"
+#include "kit/widgets/OrdreTabulation.h"
 #include "app/widgets/ActionsLot.h"
 #include "app/widgets/Version.h"
 #include "app/OperateurRelais.h"
@@ -42,8 +43,12 @@ TfrmMain::TfrmMain(QWidget* parent)
     : TFormZelto(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    // A tool window is not counted by quitOnLastWindowClosed: closing it quits explicitly.
+    // A tool window is not counted by quitOnLastWindowClosed: closing it quits explicitly
+    // (closeEvent), and nothing else may. Left on, the rule would take the close of a box, a
+    // dialog or a chooser for the close of the program's last window and end the process,
+    // asking first whether to interrupt a run that is only waiting for that box.
     setWindowFlags(Qt::Tool);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     setFixedSize(kLargeur, kHauteur);
     setFont(PoliceTahoma(11));
     setAutoFillBackground(true);
@@ -94,6 +99,8 @@ void TfrmMain::construireCadre()
     m_pages->setObjectName(QStringLiteral("pages"));
     m_pages->setFrameShape(QFrame::NoFrame);
     m_pages->setGeometry(8, 48, 493, 608);
+    // The page shown is laid out by now.
+    connect(m_pages, &QStackedWidget::currentChanged, this, &TfrmMain::focaliserPage);
 }
 
 TLabelBouton* TfrmMain::boutonNavigation(QWidget* page, const QString& nom, const QString& texte, int rang)
@@ -139,6 +146,7 @@ void TfrmMain::construirePages()
     m_pageTraitement = new PageTraitement(m_tsGo);
     connect(m_pageTraitement->Label9(), &TLabelBouton::clicked, this, &TfrmMain::Label8Click);
     connect(m_pageTraitement, &PageTraitement::enCoursChange, this, &TfrmMain::suivreTraitement);
+    connect(m_pageTraitement, &PageTraitement::boitesFermees, this, &TfrmMain::apresTraitement);
     m_pageDoublons = new ::PageDoublons(m_tsDoublons);
     connect(m_pageDoublons->Label14(), &TLabelBouton::clicked, this, &TfrmMain::Label8Click);
 }
@@ -248,6 +256,10 @@ void TfrmMain::suivreTraitement(bool enCours)
         activerPage(PageGo);
         return;
     }
+}
+
+void TfrmMain::apresTraitement()
+{
     if (m_fermerApres) {
         close();
         return;
@@ -270,7 +282,45 @@ void TfrmMain::showEvent(QShowEvent* evenement)
     if (!m_centree) {
         m_centree = true;
         centrerSurEcran();
+        focaliserPage();
     }
+}
+
+QList<QWidget*> TfrmMain::chaineTabulation() const
+{
+    // Reading order: the header's job menu, the page shown, then "Quitter" in the footer.
+    QList<QWidget*> chaine;
+    if (auto* lot = m_pnlFenetreEntete->findChild<TLabelBouton*>(QStringLiteral("btnLot")))
+        chaine << lot;
+    if (QWidget* page = m_pages->currentWidget())
+        chaine << ordre_tabulation::Naturel(page);
+    chaine << m_btnOK;
+    return chaine;
+}
+
+bool TfrmMain::focusNextPrevChild(bool suivant)
+{
+    // By the controls' places rather than the order they were built in (the pages' label
+    // buttons are built before their contents, the backup after "Traiter").
+    if (QWidget* w = ordre_tabulation::Suivant(chaineTabulation(), focusWidget(), !suivant)) {
+        w->setFocus(suivant ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return TFormZelto::focusNextPrevChild(suivant);
+}
+
+void TfrmMain::focaliserPage()
+{
+    // The keyboard starts on the page just opened: the control that moved there is hidden now,
+    // and the focus would otherwise fall on whatever comes next, "Quitter" included.
+    QWidget* page = m_pages->currentWidget();
+    if (!page || !isVisible())
+        return;
+    const QList<QWidget*> controles = ordre_tabulation::Naturel(page);
+    if (controles.isEmpty())
+        return;
+    if (QWidget* w = ordre_tabulation::Suivant(controles, controles.constLast(), false))
+        w->setFocus(Qt::TabFocusReason);
 }
 
 void TfrmMain::installerPagesLot(Session& session, OperatorInterface& operateur)

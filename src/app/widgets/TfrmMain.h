@@ -105,16 +105,22 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* evenement) override;
+    bool focusNextPrevChild(bool suivant) override;
     void showEvent(QShowEvent* evenement) override;
 
 private:
     void construireCadre();
     void construirePages();
-    // The rest of the window during a run, and where it goes after it.
+    // The rest of the window during a run, and where it goes once its boxes are closed.
     void suivreTraitement(bool enCours);
+    void apresTraitement();
     void FormCreate();
     void appliquerCouleurs();
     void centrerSurEcran();
+    // Tab's stops: the job menu, the page shown in reading order, "Quitter".
+    QList<QWidget*> chaineTabulation() const;
+    // Gives the first control of the page shown the focus.
+    void focaliserPage();
     TLabelBouton* boutonNavigation(QWidget* page, const QString& nom, const QString& texte, int rang);
 
     QLabel* m_pnlFenetreEntete = nullptr;

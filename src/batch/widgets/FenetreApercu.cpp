@@ -1,5 +1,6 @@
 #include "batch/widgets/FenetreApercu.h"
 
+#include "annulation/ApercuChangements.h"
 #include "annulation/ModeleApercu.h"
 #include "config/FichierSortie.h"
 #include "kit/widgets/Apparence.h"
@@ -17,6 +18,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
 
 FenetreApercu::FenetreApercu(std::shared_ptr<const ApercuChangements> apercu, OperatorInterface& operateur,
                              QWidget* parent)
@@ -45,12 +48,28 @@ FenetreApercu::FenetreApercu(std::shared_ptr<const ApercuChangements> apercu, Op
     m_grille->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grille->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grille->verticalHeader()->setDefaultSectionSize(18);
+    m_grille->TexteDansCellule = true;
     m_grille->setModel(m_modele);
     // No sort at opening: the lines come in run order.
     m_grille->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_grille->setSortingEnabled(true);
-    m_grille->resizeColumnsToContents();
+    m_grille->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+    m_grille->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     colonne->addWidget(m_grille, 1);
+    m_grille->viewport()->installEventFilter(this);
+    connect(m_grille->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!m_ajustement)
+            m_largeursOperateur = true;
+    });
+    // The grid stays usable while a sort is worked out; the cursor says it is coming.
+    connect(m_modele, &ModeleApercu::triCommence, this,
+            [this] { m_grille->viewport()->setCursor(Qt::BusyCursor); });
+    connect(m_modele, &ModeleApercu::triTermine, this, [this] {
+        m_grille->viewport()->unsetCursor();
+        // Other lines come first now (longer keys, other columns): measured again.
+        if (!m_largeursOperateur)
+            ajusterColonnes();
+    });
 
     auto* bande = new QHBoxLayout;
     bande->addStretch(1);
@@ -65,6 +84,79 @@ FenetreApercu::FenetreApercu(std::shared_ptr<const ApercuChangements> apercu, Op
         return QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les changements"), propose,
                                             QStringLiteral("Fichier CSV (*.csv)"));
     };
+}
+
+bool FenetreApercu::eventFilter(QObject* objet, QEvent* evenement)
+{
+    if (objet == m_grille->viewport() && evenement->type() == QEvent::Resize && !m_largeursOperateur
+        && m_grille->viewport()->width() != m_largeurAjustee)
+        ajusterColonnes();
+    return QDialog::eventFilter(objet, evenement);
+}
+
+void FenetreApercu::ajusterColonnes()
+{
+    QHeaderView* titres = m_grille->horizontalHeader();
+    const int n = m_modele->columnCount();
+    if (n == 0)
+        return;
+    // The first lines are what the widths are measured on.
+    if (m_modele->rowCount() == 0 && m_modele->canFetchMore({}))
+        m_modele->fetchMore({});
+    QList<int> minimums(n), largeurs(n);
+    for (int c = 0; c < n; ++c) {
+        // The title's own hint leaves room for the sort arrow.
+        minimums[c] = titres->sectionSizeHint(c);
+        largeurs[c] = std::max(minimums[c], static_cast<QAbstractItemView*>(m_grille)->sizeHintForColumn(c));
+    }
+    const int place = m_grille->viewport()->width();
+    const auto somme = [](const QList<int>& l) { return std::accumulate(l.cbegin(), l.cend(), 0); };
+    const int contenu = somme(largeurs);
+    if (contenu < place) {
+        // Shared out in proportion, the last pixels to the last column.
+        const int reste = place - contenu;
+        int donne = 0;
+        for (int c = 0; c < n; ++c) {
+            const int part = c + 1 < n ? int(qint64(reste) * largeurs[c] / contenu) : reste - donne;
+            largeurs[c] += part;
+            donne += part;
+        }
+    } else if (contenu > place) {
+        // The free texts (names, values before and after) give way first: the names of tables
+        // and columns, keys and natures tell the lines apart and stay whole as long as they can.
+        // Within each group the widest columns are cut to a common width, the largest that
+        // lets everything fit, never below their titles.
+        const auto plafonner = [&](const QList<bool>& cedent) {
+            const auto avecPlafond = [&](int plafond) {
+                QList<int> l = largeurs;
+                for (int c = 0; c < n; ++c)
+                    if (cedent[c])
+                        l[c] = std::max(minimums[c], std::min(largeurs[c], plafond));
+                return l;
+            };
+            int bas = 0, haut = *std::max_element(largeurs.cbegin(), largeurs.cend());
+            while (bas < haut) {
+                const int milieu = (bas + haut + 1) / 2;
+                if (somme(avecPlafond(milieu)) <= place)
+                    bas = milieu;
+                else
+                    haut = milieu - 1;
+            }
+            largeurs = avecPlafond(bas);
+        };
+        QList<bool> textes(n, false);
+        for (const int c : {ApercuChangements::Nom, ApercuChangements::Avant, ApercuChangements::Apres})
+            if (c < n)
+                textes[c] = true;
+        plafonner(textes);
+        if (somme(largeurs) > place)
+            plafonner(QList<bool>(n, true));
+    }
+    m_ajustement = true;
+    for (int c = 0; c < n; ++c)
+        titres->resizeSection(c, largeurs[c]);
+    m_ajustement = false;
+    m_largeurAjustee = place;
 }
 
 void FenetreApercu::exporter()

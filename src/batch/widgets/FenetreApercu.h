@@ -30,6 +30,15 @@ public:
     TLabelBouton* btnExporter() const { return m_btnExporter; }
     ModeleApercu* modele() const { return m_modele; }
 
+    // Sizes the columns to their contents and their whole titles within the grid's width: the
+    // room left over is shared out, and when the contents are too wide the widest columns give
+    // way first, down to their titles (the cells they cut show whole in a tooltip). Once the
+    // operator has resized a column, the widths are the operator's.
+    void ajusterColonnes();
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+
 private:
     std::shared_ptr<const ApercuChangements> m_apercu;
     OperatorInterface& m_operateur;
@@ -37,6 +46,9 @@ private:
     TDBGridColor* m_grille = nullptr;
     QLabel* m_comptes = nullptr;
     TLabelBouton* m_btnExporter = nullptr;
+    bool m_ajustement = false;   // the widths being set are ours
+    bool m_largeursOperateur = false;
+    int m_largeurAjustee = -1;
 };
 
 // The summary box of a simulation that has a preview gets "Voir les changements", which opens

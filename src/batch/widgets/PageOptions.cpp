@@ -44,6 +44,8 @@ PageOptions::PageOptions(QWidget* tsOption, ControleurOptions& controleur)
     auto* defilement = new QScrollArea(m_page);
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setWidgetResizable(true);
+    // Not a stop for Tab: the area follows the control that has the focus.
+    defilement->setFocusPolicy(Qt::NoFocus);
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cadre->addWidget(defilement);
     auto* contenu = new QWidget;
@@ -72,6 +74,8 @@ void PageOptions::sectionMessage(QWidget* contenu, QVBoxLayout* colonne)
     m_memo1 = new QPlainTextEdit(contenu);
     m_memo1->setObjectName(QStringLiteral("Memo1"));
     m_memo1->setFixedHeight(48);
+    // Tab goes on to the next control, as in every other field of the page.
+    m_memo1->setTabChangesFocus(true);
     colonne->addWidget(m_memo1);
 }
 
@@ -182,6 +186,7 @@ void PageOptions::sectionSolde(QWidget* contenu, QVBoxLayout* colonne)
     m_mmoSolde = new QPlainTextEdit(pnl);
     m_mmoSolde->setObjectName(QStringLiteral("mmoSolde"));
     m_mmoSolde->setFixedHeight(48);
+    m_mmoSolde->setTabChangesFocus(true);
     m_champs.insert(QStringLiteral("mmoSolde"), m_mmoSolde);
     g->addWidget(m_mmoSolde, 2, 0, 1, 2);
     g->setColumnStretch(1, 1);

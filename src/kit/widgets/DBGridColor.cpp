@@ -2,8 +2,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -26,12 +30,18 @@ public:
                             ? premierPlan.value<QBrush>().color()
                             : option.palette.color(QPalette::Active, QPalette::Text);
             }
-            const QString valeur = TDBGridColor::TexteEdition(index);
             const QFontMetrics metriques(opt.font);
+            const QString valeur = m_grille->TexteAffiche(TDBGridColor::TexteEdition(index), metriques,
+                                                          option.rect.width());
             painter->save();
             painter->fillRect(option.rect, m_grille->CouleurFond(index, selectionnee));
-            // Long texts run over into the next cell, whose own painting covers them.
-            painter->setClipping(false);
+            // Long texts run over into the next cell, whose own painting covers them, unless
+            // the grid keeps them in their cells (a right-aligned one would run over the
+            // cell before it, already painted).
+            if (m_grille->TexteDansCellule)
+                painter->setClipRect(option.rect);
+            else
+                painter->setClipping(false);
             painter->setFont(opt.font);
             painter->setPen(texte);
             painter->drawText(TDBGridColor::PositionTexte(option.rect, valeur, metriques,
@@ -41,6 +51,21 @@ public:
         }
         if (m_grille->OnDrawColumnCell)
             m_grille->OnDrawColumnCell(painter, option, index);
+    }
+
+    bool helpEvent(QHelpEvent* evenement, QAbstractItemView* vue, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (evenement->type() != QEvent::ToolTip || !m_grille->TexteDansCellule || !index.isValid())
+            return QStyledItemDelegate::helpEvent(evenement, vue, option, index);
+        const QString texte = TDBGridColor::TexteEdition(index);
+        if (m_grille->TexteAffiche(texte, QFontMetrics(option.font), option.rect.width()) == texte) {
+            QToolTip::hideText();
+            evenement->ignore();
+            return true;
+        }
+        QToolTip::showText(evenement->globalPos(), texte, vue, option.rect);
+        return true;
     }
 
 private:
@@ -111,6 +136,14 @@ QPoint TDBGridColor::PositionTexte(const QRect& cellule, const QString& texte, c
     return {x, cellule.y() + metriques.ascent()};
 }
 
+QString TDBGridColor::TexteAffiche(const QString& texte, const QFontMetrics& metriques, int largeur) const
+{
+    // The room PositionTexte leaves: 2 pixels on the side the text starts from.
+    if (!TexteDansCellule || metriques.horizontalAdvance(texte) + 2 <= largeur - 2)
+        return texte;
+    return metriques.elidedText(texte, Qt::ElideRight, std::max(0, largeur - 4));
+}
+
 QPoint TDBGridColor::PositionTexte(const QModelIndex& index) const
 {
     QStyleOptionViewItem option;
@@ -119,7 +152,10 @@ QPoint TDBGridColor::PositionTexte(const QModelIndex& index) const
     const QVariant policeModele = index.data(Qt::FontRole);
     if (policeModele.isValid())
         police = qvariant_cast<QFont>(policeModele).resolve(police);
-    return PositionTexte(visualRect(index), TexteEdition(index), QFontMetrics(police), AlignementColonne(index));
+    const QFontMetrics metriques(police);
+    const QRect cellule = visualRect(index);
+    return PositionTexte(cellule, TexteAffiche(TexteEdition(index), metriques, cellule.width()), metriques,
+                         AlignementColonne(index));
 }
 
 QColor TDBGridColor::CouleurFond(const QModelIndex& index, bool selectionnee) const
@@ -128,6 +164,17 @@ QColor TDBGridColor::CouleurFond(const QModelIndex& index, bool selectionnee) co
         return CouleurQt(CouleurSelection, palette());
     const int numero = index.row() + 1;
     return CouleurQt(numero % 2 ? LignesImpaires : LignesPaires, palette());
+}
+
+bool TDBGridColor::focusNextPrevChild(bool suivant)
+{
+    const QModelIndex courant = currentIndex();
+    if (tabKeyNavigation() && courant.isValid()) {
+        const int visuelle = horizontalHeader()->visualIndex(courant.column());
+        if (suivant ? visuelle == horizontalHeader()->count() - 1 : visuelle == 0)
+            return QWidget::focusNextPrevChild(suivant);
+    }
+    return QTableView::focusNextPrevChild(suivant);
 }
 
 QColor TDBGridColor::CouleurTexte(bool selectionnee) const

@@ -19,6 +19,9 @@ public:
     quint32 LignesPaires = kGris;
     quint32 LignesImpaires = clWindow;
     quint32 CouleurSelection = kVertSelection;
+    // Each text stays inside its cell: one too wide is cut with "…" and shown whole in a
+    // tooltip. Off, a long text runs over into the next cell, whose painting covers it.
+    bool TexteDansCellule = false;
 
     // Called after the grid has painted a data cell (none is set by the system).
     std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> OnDrawColumnCell;
@@ -31,6 +34,9 @@ public:
     // the top of the cell). The cell's right edge is x() + width(), exclusive.
     static QPoint PositionTexte(const QRect& cellule, const QString& texte, const QFontMetrics& metriques,
                                 Qt::Alignment alignement);
+    // The text as painted in a cell `largeur` wide: whole, or cut with "…" when it must stay
+    // inside its cell and does not fit.
+    QString TexteAffiche(const QString& texte, const QFontMetrics& metriques, int largeur) const;
     // The same for a cell of this grid, as painted now.
     QPoint PositionTexte(const QModelIndex& index) const;
 
@@ -38,4 +44,10 @@ public:
     // the default painting.
     QColor CouleurFond(const QModelIndex& index, bool selectionnee) const;
     QColor CouleurTexte(bool selectionnee) const;
+
+protected:
+    // With Tab moving between columns, Tab goes through the current row's cells and leaves the
+    // grid from its last column (Shift+Tab from its first), rather than going round every cell
+    // of every row and keeping the keyboard in.
+    bool focusNextPrevChild(bool suivant) override;
 };
