@@ -36,7 +36,8 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
     }
 
     r.issue = Issue::Interrompu;
-    r.NbClients = m_selection.NbClients;
+    // Only the clients of finished operations were treated.
+    r.NbClients = r.operations.isEmpty() ? 0 : m_selection.NbClients;
     r.NbErreurs = m_session.NbErreurs;
     r.interruption = TexteInterruption(qint32(r.operations.size()), r.nombreOperations);
     r.resume = TexteResume(r.NbClients, r.NbErreurs);
@@ -48,9 +49,10 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
     m_operateur.resume(r.interruption + QStringLiteral("\n\r") + TexteBoite(r), r.lignesComptes());
 }
 
-void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool lignesValides)
+void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool lignesValides, bool connexion)
 {
-    m_session.connexionAVerifier = true;
+    if (connexion)
+        m_session.connexionAVerifier = true;
     // What is not committed goes; what the finished operations committed stays.
     annulerEnCours(m_session.trZelto);
     QString message = QStringLiteral("Le traitement s'est arrêté sur une erreur inattendue :\r\n") + cause;
@@ -87,7 +89,9 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
     else if (!r.lignesErreur.isEmpty())
         message += QStringLiteral("Instructions en erreur :\r\n") + r.lignesErreur.join(QLatin1String("\r\n"))
             + QLatin1String("\r\n");
-    message += QStringLiteral("Vérifiez la connexion au serveur et la base, puis relancez le traitement.");
+    // A full disk or a folder that cannot be written is no connection problem.
+    message += connexion ? QStringLiteral("Vérifiez la connexion au serveur et la base, puis relancez le traitement.")
+                         : QStringLiteral("Corrigez la cause indiquée ci-dessus, puis relancez le traitement.");
 
     r.issue = Issue::ErreurInattendue;
     r.NbClients = m_selection.NbClients;
