@@ -34,10 +34,10 @@ void Traitement::attendreVerrous(bool pendantLeTraitement)
     if (pendantLeTraitement) {
         m_attente = std::make_unique<AttenteVerrou>([this](const QString& texte) { m_operateur.statut(texte); },
                                                     [this] { return interrompu(); });
-        // The checks only read: what they left open goes, so that the run's own start
-        // carries the time-out.
+        // Ended here rather than by the run's first commit, so that the run's own start carries
+        // the time-out.
         if (tr.isActive())
-            tr.rollback();
+            m_session.validerEtape();
         m_parametresTransaction = tr.params();
         // Takes effect at the next start of the transaction: the run starts it afresh.
         tr.setParams(m_parametresTransaction + QStringList{AttenteVerrou::parametreTransaction()});

@@ -1,5 +1,8 @@
 #include "db/AttenteVerrou.h"
 
+#include <QThread>
+#include <algorithm>
+
 QString AttenteVerrou::parametreTransaction()
 {
     return QStringLiteral("lock_timeout=%1").arg(kDelaiSecondes);
@@ -8,6 +11,7 @@ QString AttenteVerrou::parametreTransaction()
 AttenteVerrou::AttenteVerrou(std::function<void(const QString&)> annonce, std::function<bool()> abandon)
     : m_annonce(std::move(annonce)), m_abandon(std::move(abandon))
 {
+    m_horloge.start();
 }
 
 bool AttenteVerrou::estAttente(const DbError& e)
@@ -18,16 +22,16 @@ bool AttenteVerrou::estAttente(const DbError& e)
     return e.sqlState() == QLatin1String("40001") || e.texte().contains(QLatin1String("lock time-out on wait transaction"));
 }
 
-bool AttenteVerrou::reprendre(const DbError& e)
+bool AttenteVerrou::reprendre(const DbError& e, qint64 dureeMs)
 {
     if (!estAttente(e) || (m_abandon && m_abandon()))
         return false;
-    if (!m_depuis.isValid()) {
-        m_depuis.start();
+    // The engine checks its time-outs once a second: the first one ends after 1 to 2 s.
+    if (m_debutAttente < 0) {
+        m_debutAttente = m_horloge.elapsed() - std::min<qint64>(dureeMs, kDelaiSecondes * 1000);
         m_derniereAnnonce = -1;
     }
-    // The first failure came after the time-out: the wait is that much older.
-    const qint64 secondes = (m_depuis.elapsed() + 500) / 1000 + kDelaiSecondes;
+    const qint64 secondes = (m_horloge.elapsed() - m_debutAttente + 500) / 1000;
     // Said at once, then less often as the wait grows long (a nightly log stays readable).
     const qint64 pas = secondes < 60 ? kDelaiSecondes : (secondes < 600 ? 10 : 60);
     if (m_derniereAnnonce < 0 || secondes - m_derniereAnnonce >= pas) {
@@ -35,12 +39,16 @@ bool AttenteVerrou::reprendre(const DbError& e)
         if (m_annonce)
             m_annonce(texte(secondes));
     }
+    // A failure that came at once (the holder committed just then) is run again without
+    // turning into a loop that spins.
+    if (dureeMs < 100)
+        QThread::msleep(100);
     return true;
 }
 
 void AttenteVerrou::obtenu()
 {
-    m_depuis.invalidate();
+    m_debutAttente = -1;
     m_derniereAnnonce = -1;
 }
 

@@ -27,8 +27,9 @@ public:
     // only after a wait). Both leave the statement undone and the transaction usable.
     static bool estAttente(const DbError& e);
 
-    // After a failed attempt: true when it was a wait that is to be run again (said when due).
-    bool reprendre(const DbError& e);
+    // After a failed attempt that lasted `dureeMs`: true when it was a wait that is to be run
+    // again (said when due).
+    bool reprendre(const DbError& e, qint64 dureeMs);
     // The statement got its rows: the next wait is a new one.
     void obtenu();
 
@@ -37,12 +38,13 @@ public:
     void executer(F&& instruction)
     {
         for (;;) {
+            const qint64 debut = m_horloge.elapsed();
             try {
                 instruction();
                 obtenu();
                 return;
             } catch (const DbError& e) {
-                if (!reprendre(e))
+                if (!reprendre(e, m_horloge.elapsed() - debut))
                     throw;
             }
         }
@@ -54,6 +56,7 @@ public:
 private:
     std::function<void(const QString&)> m_annonce;
     std::function<bool()> m_abandon;
-    QElapsedTimer m_depuis;        // since the wait began (the first failed attempt)
+    QElapsedTimer m_horloge;
+    qint64 m_debutAttente = -1;    // on m_horloge, when the first failed attempt began to wait
     qint64 m_derniereAnnonce = -1; // seconds of waiting at the last text
 };

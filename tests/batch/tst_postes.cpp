@@ -23,7 +23,7 @@ QByteArray reports()
         + "\nedtDate2Inc=" + mois.addYears(3).toString(Qt::ISODate).toLatin1() + "\n";
 }
 
-enum class Cas { Concurrent, MultiCentre, Annulation, Interrompu, Tue, Prerempli, SortiePleine, SansDossier, NomLong };
+enum class Cas { Concurrent, MultiCentre, Annulation, Interrompu, Tue, Ensemble, Prerempli, SortiePleine, SansDossier, NomLong };
 
 } // namespace
 Q_DECLARE_METATYPE(Cas)
@@ -152,6 +152,7 @@ void TestPostes::postes_data()
     QTest::newRow("tué, puis le suivant") << Cas::Tue << 0
         << QStringList{QStringLiteral("Lignes déjà présentes dans la table de travail pour le centre, retirées avant le "
                                       "chargement : ")};
+    QTest::newRow("deux lancés ensemble") << Cas::Ensemble << 7 << QStringList{refus, poste};
     QTest::newRow("table préremplie") << Cas::Prerempli << 0 << QStringList{QStringLiteral("\n2 clients traités,")};
     QTest::newRow("sortie pleine") << Cas::SortiePleine << 74 << QStringList{QStringLiteral("La sortie standard ne peut pas être écrite")};
     QTest::newRow("ni HOME ni XDG_DATA_HOME") << Cas::SansDossier << 1
@@ -213,6 +214,25 @@ void TestPostes::postes()
         QVERIFY2(r.sortie.contains(QStringLiteral("CLIENTS_MESSAGE : %1 ajout(s)").arg(traites)), qPrintable(r.sortie));
         break;
     }
+    case Cas::Ensemble: {
+        // Started at the same moment: exactly one passes (and waits for the rows), the other
+        // gives way at once.
+        tenir(isql);
+        QProcess c;
+        m_prog.demarrer(b, {QStringLiteral("--batch"), m_prog.d(QStringLiteral("reports.ini"))});
+        m_prog.demarrer(c, {QStringLiteral("--batch"), m_prog.d(QStringLiteral("reports.ini"))});
+        QTRY_VERIFY_WITH_TIMEOUT(b.state() == QProcess::NotRunning || c.state() == QProcess::NotRunning, 30000);
+        QProcess& refuse = b.state() == QProcess::NotRunning ? b : c;
+        QProcess& passe = &refuse == &b ? c : b;
+        r = {refuse.exitCode(), QString::fromUtf8(refuse.readAllStandardOutput()),
+             QString::fromUtf8(refuse.readAllStandardError())};
+        QVERIFY(attendre(passe, QStringLiteral("(depuis ")).contains(QStringLiteral("En attente d'un enregistrement")));
+        isql.write("ROLLBACK;\n");
+        isql.waitForBytesWritten();
+        QVERIFY(passe.waitForFinished(60000));
+        QCOMPARE(passe.exitCode(), 0);
+        break;
+    }
     case Cas::Prerempli: {
         // Rows another program put there for centre 1001: the selection itself, never removed.
         QCOMPARE(entier(QStringLiteral("INSERT INTO T_CLIENTS_PRESENTS SELECT FIRST 2 NEXT VALUE FOR IDTEMPORAIRE, "
@@ -259,7 +279,7 @@ void TestPostes::postes()
         QVERIFY(a.waitForFinished(60000));
         QCOMPARE(a.exitCode(), 0);
     }
-    if (avecA) {
+    if (isql.state() == QProcess::Running) {
         isql.write("ROLLBACK;\n");
         isql.closeWriteChannel();
     }
