@@ -23,7 +23,7 @@ QByteArray reports()
         + "\nedtDate2Inc=" + mois.addYears(3).toString(Qt::ISODate).toLatin1() + "\n";
 }
 
-enum class Cas { Concurrent, MultiCentre, Annulation, Interrompu, Tue, Ensemble, Prerempli, SortiePleine, SansDossier, NomLong };
+enum class Cas { Concurrent, MultiCentre, Annulation, Interrompu, Tue, Ensemble, Prerempli, SortiePleine, SansDossier, JournalImpossible, NomLong };
 
 } // namespace
 Q_DECLARE_METATYPE(Cas)
@@ -157,6 +157,9 @@ void TestPostes::postes_data()
     QTest::newRow("sortie pleine") << Cas::SortiePleine << 74 << QStringList{QStringLiteral("La sortie standard ne peut pas être écrite")};
     QTest::newRow("ni HOME ni XDG_DATA_HOME") << Cas::SansDossier << 1
         << QStringList{QStringLiteral("ni XDG_DATA_HOME ni HOME"), QStringLiteral("rien n'a été modifié")};
+    // A journal folder that cannot be made is no connection problem.
+    QTest::newRow("dossier des journaux impossible") << Cas::JournalImpossible << 5
+        << QStringList{QStringLiteral("Le journal d'annulation "), QStringLiteral("Corrigez la cause indiquée ci-dessus")};
     QTest::newRow("aperçu au nom trop long") << Cas::NomLong << 1 << QStringList{QStringLiteral("que le système de fichiers admet")};
 }
 
@@ -249,10 +252,15 @@ void TestPostes::postes()
         QVERIFY(b.waitForFinished(60000));
         r = {b.exitCode(), QString(), QString::fromUtf8(b.readAllStandardError())};
         break;
-    case Cas::SansDossier: {
+    case Cas::SansDossier:
+    case Cas::JournalImpossible: {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("HOME"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("relatif/donnees"));
+        if (cas == Cas::JournalImpossible) {
+            ProgrammeEssai::ecrire(m_prog.d(QStringLiteral("fichier")), "pas un dossier");
+            env.insert(QStringLiteral("XDG_DATA_HOME"), m_prog.d(QStringLiteral("fichier")));
+        }
         b.setProcessEnvironment(env);
         b.start(qEnvironmentVariable("MSP_BINARY_DIR") + QStringLiteral("/module-special"),
                 {QStringLiteral("--racine"), m_prog.d(QStringLiteral("racine/Program")), QStringLiteral("--batch"), messages});
@@ -266,6 +274,7 @@ void TestPostes::postes()
         QVERIFY2(!r.erreurs.contains(QStringLiteral("Insertions dans la base")), "refusé avant de se connecter");
         break;
     }
+    QVERIFY(!r.erreurs.contains(QStringLiteral("Vérifiez la connexion")));
     for (const QString& attendu : attendus)
         QVERIFY2((r.sortie + r.erreurs).contains(attendu), qPrintable(r.sortie + r.erreurs));
     QCOMPARE(r.code, code);
