@@ -310,6 +310,8 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         }
     }
 
+    // The run is over: the summary's box may stay open without holding the other workstations.
+    m_occupation.reset();
     Q_EMIT traiterActifChange(true);
     m_operateur.statut(TexteFin(m_horloge()));
     r.issue = Issue::Termine;

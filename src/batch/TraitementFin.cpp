@@ -2,6 +2,7 @@
 
 #include "batch/ControleurSelection.h"
 #include "batch/JournalTraitement.h"
+#include "db/OccupationCentre.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
 
@@ -42,6 +43,7 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
     r.interruption = TexteInterruption(qint32(r.operations.size()), r.nombreOperations);
     r.resume = TexteResume(r.NbClients, r.NbErreurs);
     r.erreur = probleme;
+    m_occupation.reset();   // before the boxes, which may stay open
     Q_EMIT traiterActifChange(true);
     m_operateur.statut(QStringLiteral("Traitement interrompu."));
     if (!probleme.isEmpty())
@@ -97,6 +99,7 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
     r.NbClients = m_selection.NbClients;
     r.NbErreurs = m_session.NbErreurs;
     r.erreur = message;
+    m_occupation.reset();   // before the box, which may stay open
     Q_EMIT traiterActifChange(true);
     m_operateur.statut(QStringLiteral("Traitement arrêté sur une erreur."));
     m_operateur.erreur(message);
