@@ -182,7 +182,8 @@ void TestPostes::postes()
         m_prog.demarrer(a, {QStringLiteral("--batch"), m_prog.d(QStringLiteral("reports.ini"))});
         const QString lu = attendre(a, QStringLiteral("(depuis "));
         // Said within 5 s of the statement that waits.
-        const QRegularExpression heure(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d) (Modification des prélèvements|En attente d'un enregistrement verrouillé par un autre utilisateur)"));
+        const QRegularExpression heure(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d) (Modification des prélèvements|"
+                                                      "En attente d'un enregistrement verrouillé par un autre utilisateur)"));
         QList<int> secondes;
         for (auto it = heure.globalMatch(lu); it.hasNext();) {
             const auto m = it.next();
