@@ -1,5 +1,8 @@
 #include "annulation/ApercuChangements.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "config/FichierSortie.h"
 #include "db/Firebird.h"
 
@@ -292,10 +295,16 @@ ApercuChangements::~ApercuChangements() = default;
 
 void ApercuChangements::echecFichier(const QFile& f) const
 {
-    throw DbError(QStringLiteral("Le fichier de travail de l'aperçu des changements (%1) ne peut pas être écrit ni "
+    // A write that fails in the buffer's flush leaves Qt with "Unknown error"; the system's
+    // cause is still in errno then.
+    const int cause = errno;
+    QString raison = f.errorString();
+    if ((f.error() == QFileDevice::NoError || raison == QLatin1String("Unknown error")) && cause != 0)
+        raison = QString::fromLocal8Bit(std::strerror(cause));
+    throw ErreurFichierApercu(QStringLiteral("Le fichier de travail de l'aperçu des changements (%1) ne peut pas être écrit ni "
                                  "relu : %2.\nLibérez de la place dans le dossier temporaire %3, puis relancez la "
                                  "simulation.")
-                      .arg(QDir::toNativeSeparators(f.fileName()), f.errorString(),
+                      .arg(QDir::toNativeSeparators(f.fileName()), raison,
                            QDir::toNativeSeparators(QDir::tempPath())));
 }
 

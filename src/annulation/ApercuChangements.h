@@ -11,6 +11,7 @@
 #include "annulation/CaptureLignes.h"
 #include "config/Texte.h"
 #include "db/ComptesModifications.h"
+#include "db/DbError.h"
 
 #include <QFile>
 #include <QHash>
@@ -22,6 +23,14 @@
 #include <memory>
 
 class FichierSortie;
+
+// The preview's work files cannot be written (a full or unusable temporary folder): no
+// database failure, though it ends the simulation as one.
+class ErreurFichierApercu : public DbError
+{
+public:
+    using DbError::DbError;
+};
 
 class ApercuChangements
 {

@@ -3,6 +3,7 @@
 #include "annulation/LectureJournal.h"
 #include "db/ComptesModifications.h"
 #include "db/Connexion.h"
+#include "db/OccupationCentre.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
 
@@ -111,6 +112,25 @@ Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
         return r;
     }
 
+    // As --annuler: never while a run of the journal's centre is in progress on any workstation.
+    OccupationCentre occupation(m_session.dbZelto);
+    try {
+        const journal_annulation::EnteteJournal entete = LectureJournal(journal).entete();
+        if (const auto autre = occupation.reserver(entete.centre, entete.multiCentre)) {
+            r.erreur = OccupationCentre::TexteRefus(*autre, entete.centre, entete.multiCentre);
+            m_operateur.statut(QStringLiteral("Annulation non faite : rien n'a été modifié."));
+            m_operateur.erreur(r.erreur);
+            return r;
+        }
+    } catch (const ErreurLectureJournal&) {
+        // The undo itself says why the journal cannot be read.
+    } catch (const DbError& e) {
+        m_session.connexionAVerifier = true;
+        r.erreur = e.texte();
+        m_operateur.erreur(r.erreur);
+        return r;
+    }
+
     Annulation annulation(m_session.dbZelto);
     {
         const std::lock_guard<std::mutex> verrou(m_verrou);
@@ -135,6 +155,10 @@ Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
         const std::lock_guard<std::mutex> verrou(m_verrou);
         if (m_dernier == Canonique(journal))
             m_dernier.clear();
+    }
+    try {
+        occupation.liberer();   // before the box, which may stay open
+    } catch (const DbError&) {
     }
     rendreCompte(r);
     return r;

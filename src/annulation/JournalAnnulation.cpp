@@ -1,5 +1,6 @@
 #include "annulation/JournalAnnulation.h"
 
+#include "config/Environnement.h"
 #include "db/Firebird.h"
 
 #include <QDir>
@@ -14,8 +15,8 @@ namespace journal_annulation {
 
 QString Dossier()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/module-special/journaux");
+    const QString donnees = DossierDonnees();
+    return donnees.isEmpty() ? QString() : donnees + QStringLiteral("/module-special/journaux");
 }
 
 QString NomBase(const QDateTime& moment)

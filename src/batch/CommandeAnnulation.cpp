@@ -6,6 +6,7 @@
 #include "config/FichierConfig.h"
 #include "db/Client.h"
 #include "db/Connexion.h"
+#include "db/OccupationCentre.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-enum CodeSortie { Reussi = 0, Illisible = 1, SansConnexion = 2, ErreurInattendue = 5, Refusee = 6 };
+enum CodeSortie { Reussi = 0, Illisible = 1, SansConnexion = 2, ErreurInattendue = 5, Refusee = 6, CentreOccupe = 7 };
 
 int executer(const QString& journal, OperatorInterface& operateur, bool simuler, SignauxLot& signaux)
 {
@@ -27,8 +28,10 @@ int executer(const QString& journal, OperatorInterface& operateur, bool simuler,
         return 128 + signaux.signalRecu();
     };
     // A file that is no journal is refused before connecting.
+    journal_annulation::EnteteJournal entete;
     try {
         const LectureJournal lecture(journal);
+        entete = lecture.entete();
     } catch (const ErreurLectureJournal& e) {
         operateur.erreur(e.texte());
         return Illisible;
@@ -42,6 +45,19 @@ int executer(const QString& journal, OperatorInterface& operateur, bool simuler,
         return avantDebut();
     if (!connecte)
         return SansConnexion;
+
+    // An undo while a run of its centre is in progress would fight it row by row: it waits its
+    // turn like a run, and holds the centre for its own time.
+    OccupationCentre occupation(session.dbZelto);
+    try {
+        if (const auto autre = occupation.reserver(entete.centre, entete.multiCentre)) {
+            operateur.erreur(OccupationCentre::TexteRefus(*autre, entete.centre, entete.multiCentre));
+            return CentreOccupe;
+        }
+    } catch (const DbError& e) {
+        operateur.erreur(e.texte());
+        return ErreurInattendue;
+    }
 
     Annulation annulation(session.dbZelto);
     Annulation::Resultat r;

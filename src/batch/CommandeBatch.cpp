@@ -9,6 +9,7 @@
 #include "batch/Traitement.h"
 #include "annulation/ApercuChangements.h"
 #include "config/ConfigPrg.h"
+#include "config/Environnement.h"
 #include "config/FichierSortie.h"
 #include "config/FichierConfig.h"
 #include "db/Connexion.h"
@@ -22,7 +23,15 @@
 
 namespace {
 
-enum CodeSortie { Reussi = 0, Arrete = 1, SansConnexion = 2, AvecErreurs = 3, SauvegardeEchouee = 4, ErreurInattendue = 5 };
+enum CodeSortie {
+    Reussi = 0,
+    Arrete = 1,
+    SansConnexion = 2,
+    AvecErreurs = 3,
+    SauvegardeEchouee = 4,
+    ErreurInattendue = 5,
+    CentreOccupe = 7,
+};
 
 QString lignesLf(QString texte)
 {
@@ -66,6 +75,12 @@ int executer(const QString& fichierLot, OperatorInterface& operateur, bool simul
     signaux.setTexteFin((Traitement::TexteInterruption(0, nombre) + QLatin1Char('\n')).toUtf8());
     if (signaux.signalRecu())
         return interrompuAvant(signaux, operateur, nombre);
+
+    // A real run's journal and run log need a data folder: never the root of the file system.
+    if (!simuler && DossierDonnees().isEmpty()) {
+        operateur.erreur(TexteSansDossierDonnees());
+        return Arrete;
+    }
 
     // A preview that cannot be written costs no connection; nothing replaces it until it is whole.
     std::unique_ptr<FichierSortie> apercu;
@@ -164,6 +179,7 @@ int executer(const QString& fichierLot, OperatorInterface& operateur, bool simul
     case Traitement::Issue::ErreurInattendue: return ErreurInattendue;
     case Traitement::Issue::SauvegardeEchouee: return SauvegardeEchouee;
     case Traitement::Issue::Interrompu: return 128 + (signal ? signal : SIGINT);   // 130 or 143
+    case Traitement::Issue::CentreOccupe: return CentreOccupe;
     }
     return ErreurInattendue;
 }

@@ -220,9 +220,7 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
     const QString tag = QString::number(static_cast<qint64>(m_session.centre) * 10);
     fb::Query& q = m_session.qryLocale;
     m_session.trZelto.start();
-    q.setSql(QStringLiteral("DELETE FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR=") + tag);
-    q.execute();
-    q.close();
+    retirerLignesRestantes();
 
     NbClients = 0;
     q.setSql(sqlBlocInsertion(tag));
@@ -240,7 +238,7 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
             q.setParam(rempli, csv::ConvertirEntier64(*numero));
         for (int vide = rempli; vide < NumerosParBloc; ++vide)
             q.setParamNull(nomParametre(vide));
-        q.execute();
+        m_session.executerAttendant([&q] { q.execute(); });
         NbClients += q.asInteger(0);
         q.close();
         Q_EMIT insertionsCsv(NbClients, total);
@@ -258,11 +256,35 @@ ControleurSelection::Chargement ControleurSelection::chargerActifs()
     m_operateur.statut(QStringLiteral("Insertions dans la base..."));
     fb::Query& q = m_session.qryLocale;
     m_session.trZelto.start();
+    // Rows of this centre's tag left by a run that died would be treated too, while the
+    // summary counts only this selection's clients.
+    retirerLignesRestantes();
     q.setSql(QLatin1String(kSqlInsertionActifs));
     q.setParam(QStringLiteral("IDCTR"), static_cast<qint64>(m_session.centreSelection()));
-    q.execute();
+    m_session.executerAttendant([&q] { q.execute(); });
     q.close();
     q.release();
     m_session.validerEtape();
     return Chargement::Pret;   // NbClients keeps the count of the source choice
+}
+
+void ControleurSelection::retirerLignesRestantes()
+{
+    // No other run of the centre can be running (one run per centre): whatever carries its tag
+    // now was left by a run that was killed or lost its connection. Other tags stay.
+    const QString tag = QString::number(static_cast<qint64>(m_session.centre) * 10);
+    fb::Query& q = m_session.qryLocale;
+    q.setSql(QStringLiteral("DELETE FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR=") + tag);
+    m_session.executerAttendant([&q] { q.execute(); });
+    const qint64 retirees = q.rowsAffected();
+    q.close();
+    if (retirees > 0)
+        m_operateur.statut(TexteLignesRetirees(retirees));
+}
+
+QString ControleurSelection::TexteLignesRetirees(qint64 lignes)
+{
+    return QStringLiteral("Lignes déjà présentes dans la table de travail pour le centre, retirées avant le "
+                          "chargement : %1.")
+        .arg(lignes);
 }

@@ -52,6 +52,8 @@ public:
     // reactiverTraiter() emitted before it; DbError from the work-table statements (other than
     // a CSV number's INSERT, which is skipped) is left to the caller.
     Chargement ChargerSelection();
+    // "Lignes déjà présentes dans la table de travail pour le centre, retirées avant le chargement : N."
+    static QString TexteLignesRetirees(qint64 lignes);
 
 Q_SIGNALS:
     void sourceChange(int index);
@@ -69,6 +71,7 @@ private:
     Chargement arreter(const QString& message);
     Chargement chargerCsv();
     Chargement chargerActifs();
+    void retirerLignesRestantes();
 
     Session& m_session;
     ControleurOptions& m_options;

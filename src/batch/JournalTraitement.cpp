@@ -1,14 +1,16 @@
 #include "batch/JournalTraitement.h"
 
+#include "config/Environnement.h"
+
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 namespace journal_traitement {
 
 QString Dossier()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/temp");
+    const QString donnees = DossierDonnees();
+    return donnees.isEmpty() ? QString() : donnees + QStringLiteral("/temp");
 }
 
 QString NomBase(const QDateTime& moment)

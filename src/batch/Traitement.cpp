@@ -9,9 +9,12 @@
 #include "annulation/ApercuChangements.h"
 #include "annulation/CaptureLignes.h"
 #include "annulation/JournalAnnulation.h"
+#include "config/Environnement.h"
 #include "db/Connexion.h"
 #include "db/Modeles.h"
 #include "db/Sauvegarde.h"
+#include "db/AttenteVerrou.h"
+#include "db/OccupationCentre.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
 
@@ -162,6 +165,11 @@ Traitement::Resultat Traitement::lancer(bool simulation)
     const ValeursOptions v = m_options.valeurs();
     for (const Operation& op : Operations())
         r.nombreOperations += op.cochee(v) ? 1 : 0;
+    // The run log and the undo journal of a real run have nowhere to go: nothing starts.
+    if (!simulation && (m_dossierJournal.isEmpty() || m_dossierAnnulation.isEmpty())) {
+        m_operateur.erreur(TexteSansDossierDonnees());
+        return r;
+    }
     // After a lost connection, a new attachment instead of failing on the dead one until the
     // program is restarted.
     if (!RetablirConnexion(m_session, m_operateur))
@@ -200,6 +208,13 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         terminerInterrompu(r, false, false);
         return r;
     }
+
+    // Before anything is written, the work table included; held until the run has ended.
+    if (!reserverCentre(r))
+        return r;
+    const auto rendreCentre = qScopeGuard([this] { m_occupation.reset(); });
+    attendreVerrous(true);
+    const auto finAttente = qScopeGuard([this] { attendreVerrous(false); });
 
     Q_EMIT traiterActifChange(false);
     if (!m_sauvegarde.isEmpty() && !simulation) {
@@ -251,6 +266,13 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         nettoyer();
         if (simulation)
             m_session.trZelto.rollback();
+    } catch (const ErreurFichierApercu& e) {
+        r.lignesAnnulation = journal.lignes();
+        if (interrompu())
+            terminerInterrompu(r, true, lignesValides);
+        else
+            terminerSurErreur(r, e.texteCrLf(), lignesValides, false);
+        return r;
     } catch (const DbError& e) {
         r.lignesAnnulation = journal.lignes();
         if (interrompu())
@@ -271,7 +293,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         if (interrompu())
             terminerInterrompu(r, true, lignesValides);
         else
-            terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.raison()), lignesValides);
+            terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.raison()), lignesValides, false);
         return r;
     }
     r.lignesAnnulation = journal.lignes();
@@ -283,13 +305,13 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         try {
             r.journal = journal_traitement::Ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement& e) {
-            terminerSurErreur(r,
-                              TexteJournalImpossible(e.chemin(), e.raison()),
-                              true);
+            terminerSurErreur(r, TexteJournalImpossible(e.chemin(), e.raison()), true, false);
             return r;
         }
     }
 
+    // The run is over: the summary's box may stay open without holding the other workstations.
+    m_occupation.reset();
     Q_EMIT traiterActifChange(true);
     m_operateur.statut(TexteFin(m_horloge()));
     r.issue = Issue::Termine;
@@ -317,7 +339,7 @@ bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnul
         terminerSurErreur(r, e.texteCrLf(), true);
         return false;
     } catch (const ErreurJournalAnnulation& e) {
-        terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.raison()), true);
+        terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.raison()), true, false);
         return false;
     }
     r.journalAnnulation = journal.chemin();
@@ -397,7 +419,7 @@ void Traitement::nettoyer()
     m_session.trZelto.start();
     q.setSql(QStringLiteral("delete from t_clients_presents where tcpr_idctr=")
              + QString::number(static_cast<qint64>(m_session.centre) * 10));
-    q.execute();
+    m_session.executerAttendant([&q] { q.execute(); });
     q.close();
     m_session.validerEtape();
     m_nettoye = true;

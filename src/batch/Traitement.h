@@ -17,6 +17,8 @@
 #include <thread>
 
 class ApercuChangements;
+class AttenteVerrou;
+class OccupationCentre;
 class ControleurOptions;
 class JournalAnnulation;
 class ControleurSelection;
@@ -36,6 +38,7 @@ public:
         ErreurInattendue,   // a lost connection, a failed work-table statement, a log not written
         SauvegardeEchouee,  // the backup asked before the run failed: nothing changed
         Interrompu,         // interrompre(): the finished operations stay, the one in progress left nothing
+        CentreOccupe,       // another run of the centre (any workstation) is in progress: nothing changed
     };
 
     struct OperationFaite
@@ -126,10 +129,18 @@ Q_SIGNALS:
 
 private:
     Resultat lancer(bool simulation);
+    // Claims the centre for this run (OccupationCentre); false, with the refusal shown and
+    // `r` ended, when another run holds it.
+    bool reserverCentre(Resultat& r);
+    // The run's transaction waits for held rows in steps, each said (AttenteVerrou), for the
+    // time of the run; the transaction's parameters come back afterwards.
+    void attendreVerrous(bool pendantLeTraitement);
     void executer(const ValeursOptions& v, Resultat& r, JournalAnnulation* journal, ApercuChangements* apercu);
     bool creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal);
     void nettoyer();
-    void terminerSurErreur(Resultat& r, const QString& cause, bool lignesValides);
+    // `connexion`: the cause may be the server or the connection (a database error), said so
+    // in the advice; a file that cannot be written is not.
+    void terminerSurErreur(Resultat& r, const QString& cause, bool lignesValides, bool connexion = true);
     bool articleSoldeValide(qint64 idArticle);
     bool interrompu() const;
     void oublierAnnulation();
@@ -156,4 +167,7 @@ private:
     bool m_fini = false;            // the last run has ended: a late request must not reach the next one
     bool m_acquitte = false;        // the run has seen the request: no further cancellation
     std::thread m_relance;          // makes the request again until then
+    std::unique_ptr<OccupationCentre> m_occupation;   // the centre's claim, for the run's time
+    std::unique_ptr<AttenteVerrou> m_attente;
+    QStringList m_parametresTransaction;
 };

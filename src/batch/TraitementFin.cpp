@@ -2,6 +2,7 @@
 
 #include "batch/ControleurSelection.h"
 #include "batch/JournalTraitement.h"
+#include "db/OccupationCentre.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
 
@@ -36,11 +37,13 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
     }
 
     r.issue = Issue::Interrompu;
-    r.NbClients = m_selection.NbClients;
+    // Only the clients of finished operations were treated.
+    r.NbClients = r.operations.isEmpty() ? 0 : m_selection.NbClients;
     r.NbErreurs = m_session.NbErreurs;
     r.interruption = TexteInterruption(qint32(r.operations.size()), r.nombreOperations);
     r.resume = TexteResume(r.NbClients, r.NbErreurs);
     r.erreur = probleme;
+    m_occupation.reset();   // before the boxes, which may stay open
     Q_EMIT traiterActifChange(true);
     m_operateur.statut(QStringLiteral("Traitement interrompu."));
     if (!probleme.isEmpty())
@@ -48,9 +51,10 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
     m_operateur.resume(r.interruption + QStringLiteral("\n\r") + TexteBoite(r), r.lignesComptes());
 }
 
-void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool lignesValides)
+void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool lignesValides, bool connexion)
 {
-    m_session.connexionAVerifier = true;
+    if (connexion)
+        m_session.connexionAVerifier = true;
     // What is not committed goes; what the finished operations committed stays.
     annulerEnCours(m_session.trZelto);
     QString message = QStringLiteral("Le traitement s'est arrêté sur une erreur inattendue :\r\n") + cause;
@@ -87,12 +91,15 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
     else if (!r.lignesErreur.isEmpty())
         message += QStringLiteral("Instructions en erreur :\r\n") + r.lignesErreur.join(QLatin1String("\r\n"))
             + QLatin1String("\r\n");
-    message += QStringLiteral("Vérifiez la connexion au serveur et la base, puis relancez le traitement.");
+    // A full disk or a folder that cannot be written is no connection problem.
+    message += connexion ? QStringLiteral("Vérifiez la connexion au serveur et la base, puis relancez le traitement.")
+                         : QStringLiteral("Corrigez la cause indiquée ci-dessus, puis relancez le traitement.");
 
     r.issue = Issue::ErreurInattendue;
     r.NbClients = m_selection.NbClients;
     r.NbErreurs = m_session.NbErreurs;
     r.erreur = message;
+    m_occupation.reset();   // before the box, which may stay open
     Q_EMIT traiterActifChange(true);
     m_operateur.statut(QStringLiteral("Traitement arrêté sur une erreur."));
     m_operateur.erreur(message);

@@ -1,5 +1,7 @@
 #include "batch/Traitement.h"
 
+#include "db/AttenteVerrou.h"
+#include "db/OccupationCentre.h"
 #include "db/Session.h"
 
 #include <chrono>

@@ -62,7 +62,8 @@ QString Traitement::TexteResume(qint32 clients, qint32 erreurs)
 QString Traitement::TexteJournalImpossible(const QString& chemin, const QString& raison)
 {
     return QStringLiteral("Le journal du traitement ne peut pas être écrit dans %1 : %2.\r\n"
-                          "Vérifiez que ce dossier est accessible en écriture.")
+                          "Vérifiez qu'il reste de la place sur ce disque et que ce dossier est accessible en "
+                          "écriture.")
         .arg(QDir::toNativeSeparators(chemin), raison);
 }
 

@@ -101,6 +101,16 @@ bool FichierSortie::ouvrir()
         if (!S_ISREG(cible.st_mode))
             return refuser(QStringLiteral("ce n'est pas un fichier ordinaire"), conseilFichier());
     }
+    // The copy aside takes a shorter name: a name the folder cannot hold would be refused only
+    // by the final rename, once everything was computed.
+    const QFileInfo info(m_chemin);
+    const long maximum = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
+    const qsizetype longueur = QFile::encodeName(info.fileName()).size();
+    if (maximum > 0 && longueur > maximum)
+        return refuser(QStringLiteral("son nom fait %1 octets, plus que les %2 que le système de fichiers admet")
+                           .arg(longueur)
+                           .arg(maximum),
+                       QStringLiteral("Donnez un nom plus court."));
 #endif
     m_fichier = std::make_unique<QSaveFile>(m_chemin);
     if (m_fichier->open(QIODevice::WriteOnly))

@@ -1,5 +1,6 @@
 #include "db/ScriptRunner.h"
 
+#include "db/AttenteVerrou.h"
 #include "db/Firebird.h"
 
 #include <algorithm>
@@ -115,7 +116,11 @@ void ScriptRunner::executer(int numero, const ScriptStatement& instruction, cons
         try {
             if (!tr.isActive())
                 tr.start();
-            tr.executeImmediate(script::texteInstruction(lignes, instruction));
+            const QString texte = script::texteInstruction(lignes, instruction);
+            if (Attente)
+                Attente->executer([&] { tr.executeImmediate(texte); });
+            else
+                tr.executeImmediate(texte);
             if (AutoDDL && !Simulation && instruction.kind == StatementKind::Definition)
                 valider(tr);
         } catch (const DbError& e) {

@@ -15,6 +15,7 @@ class Database;
 class Transaction;
 }
 
+class AttenteVerrou;
 class ScriptRunner;
 
 // Sender, StatementNo (1-based), Line (1-based line of Script where the statement begins),
@@ -51,6 +52,9 @@ public:
     // Around every real commit (a script's COMMIT, an AutoDDL commit, valider()): AvantValidation
     // may raise to refuse it, the work is then rolled back and its exception goes on;
     // ApresValidation(true) follows the commit, (false) a commit that failed.
+    // During a run: a statement that waited too long for a row another transaction holds (its
+    // own savepoint has undone it) is said and run again rather than reported.
+    AttenteVerrou* Attente = nullptr;
     std::function<void()> AvantValidation;
     std::function<void(bool)> ApresValidation;
     // The commit that ends a step: a real one with the hooks above, or in a simulation the

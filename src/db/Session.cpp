@@ -1,5 +1,7 @@
 #include "db/Session.h"
 
+#include "db/AttenteVerrou.h"
+
 Session::Session(QObject* parent) : QObject(parent)
 {
     trZelto.setParams({QStringLiteral("write"), QStringLiteral("wait"), QStringLiteral("rec_version"),
@@ -19,4 +21,12 @@ void Session::setTitre(const QString& titre)
 void Session::validerEtape()
 {
     pFIBScripter1.valider(trZelto);
+}
+
+void Session::executerAttendant(const std::function<void()>& instruction)
+{
+    if (pFIBScripter1.Attente)
+        pFIBScripter1.Attente->executer(instruction);
+    else
+        instruction();
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
 class OperatorInterface;
 
@@ -54,6 +55,9 @@ public:
     // The commit that ends a step of a batch run: a real commit, or in a simulation (the
     // runner's Simulation flag) the start of the next segment of the one transaction.
     void validerEtape();
+    // Runs a statement of the run's transaction, again while it waits for rows that another
+    // transaction holds (pFIBScripter1.Attente, during a run); other failures go on.
+    void executerAttendant(const std::function<void()>& instruction);
     bool simulation() const { return pFIBScripter1.Simulation; }
 
     QString titre() const { return m_titre; }

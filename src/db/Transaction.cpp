@@ -55,6 +55,7 @@ Transaction::~Transaction()
 }
 
 void Transaction::setParams(const QStringList& parametres) { d->parametres = parametres; }
+QStringList Transaction::params() const { return d->parametres; }
 
 void Transaction::start()
 {
@@ -78,7 +79,17 @@ void Transaction::start()
     };
     Bloc tpb(c, IXpbBuilder::TPB);
     for (const QString& p : d->parametres) {
-        const auto it = tags.constFind(p.trimmed().toLower());
+        const QString nom = p.trimmed().toLower();
+        // "lock_timeout=N": a wait for a row held by another transaction fails after N seconds.
+        if (nom.startsWith(QLatin1String("lock_timeout="))) {
+            bool ok = false;
+            const int secondes = nom.mid(13).toInt(&ok);
+            if (!ok || secondes < 1)
+                throw DbError(QStringLiteral("Paramètre de transaction non pris en charge : %1").arg(p));
+            tpb.entier(isc_tpb_lock_timeout, secondes);
+            continue;
+        }
+        const auto it = tags.constFind(nom);
         if (it == tags.constEnd())
             throw DbError(QStringLiteral("Paramètre de transaction non pris en charge : %1").arg(p));
         tpb.tag(it.value());

@@ -17,8 +17,10 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     // "write", "read", "wait", "nowait", "rec_version", "no_rec_version", "read_committed",
-    // "concurrency", "consistency"; given in order, as the TPB is built in that order.
+    // "concurrency", "consistency", "lock_timeout=N" (seconds); given in order, as the TPB is
+    // built in that order.
     void setParams(const QStringList& parametres);
+    QStringList params() const;
 
     void start();      // does nothing when already active
     void commit();     // hard commit; ends the transaction

@@ -10,6 +10,7 @@
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
 #include "common/RecordingOperator.h"
+#include "db/OccupationCentre.h"
 #include "kit/widgets/LabelBouton.h"
 
 #include <QAction>
@@ -72,11 +73,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("voie");   // "bouton", "menu", or "menu" on a file that is no journal
         QTest::addColumn<bool>("oui");
         QTest::addColumn<bool>("conflit");   // a message changed by another transaction first
-        QTest::newRow("button, yes") << "bouton" << true << false;
-        QTest::newRow("button, no") << "bouton" << false << false;
-        QTest::newRow("row changed since") << "bouton" << true << true;
-        QTest::newRow("menu, yes") << "menu" << true << false;
-        QTest::newRow("menu, not a journal") << "autre" << true << false;
+        QTest::addColumn<bool>("occupe");    // another workstation runs the centre
+        QTest::newRow("button, yes") << "bouton" << true << false << false;
+        QTest::newRow("button, no") << "bouton" << false << false << false;
+        QTest::newRow("row changed since") << "bouton" << true << true << false;
+        QTest::newRow("centre held elsewhere") << "bouton" << true << false << true;
+        QTest::newRow("menu, yes") << "menu" << true << false << false;
+        QTest::newRow("menu, not a journal") << "autre" << true << false << false;
     }
 
     void defaire()
@@ -84,6 +87,7 @@ private Q_SLOTS:
         QFETCH(QString, voie);
         QFETCH(bool, oui);
         QFETCH(bool, conflit);
+        QFETCH(bool, occupe);
         SessionEssai e;
         OperateurTemoin op;
         TfrmMain f;
@@ -114,6 +118,12 @@ private Q_SLOTS:
             e.executer({QStringLiteral("UPDATE CLIENTS_MESSAGE SET CMG_MESSAGE = 'autre' WHERE CMG_ID = ") + cle});
         const QStringList apres = Lignes(e);
         QVERIFY(apres != avant);
+        fb::Database autre;
+        OccupationCentre occupation(autre);
+        if (occupe) {
+            e.base.ouvrir(autre);
+            QVERIFY(!occupation.reserver(1001, false));
+        }
 
         op.messages.clear();
         op.reponseQuestion = oui;
@@ -141,7 +151,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(op.textes("question"), QStringList{ControleurDefaire::TexteQuestion(Annulation::Lire(journal).moment, lignes)});
         }
-        const bool defait = oui && !conflit && voie != QLatin1String("autre");
+        const bool defait = oui && !conflit && !occupe && voie != QLatin1String("autre");
         op.pages.clear();
         if (oui && voie != QLatin1String("autre")) {
             QVERIFY(fin.wait(60000));
@@ -156,6 +166,8 @@ private Q_SLOTS:
                      qPrintable(resume));
             QVERIFY(op.textes("erreur").isEmpty());
         }
+        if (occupe)
+            QVERIFY(op.textes("erreur").value(0).startsWith(QStringLiteral("Un autre traitement du centre 1001 est en cours")));
         if (conflit) {
             const QString refus = op.textes("erreur").value(0);
             QVERIFY2(refus.contains(QStringLiteral("CLIENTS_MESSAGE ")) && refus.contains(cle), qPrintable(refus));

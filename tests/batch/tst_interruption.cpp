@@ -204,7 +204,7 @@ private Q_SLOTS:
         QVERIFY2(inseres >= 250 && inseres < 500, qPrintable(QString::number(inseres)));
         QCOMPARE(w.op.textes(QStringLiteral("information")),
                  QStringList{QStringLiteral("Traitement interrompu : 0 opération(s) terminée(s) sur 3.\n\r")
-                             + Traitement::TexteResume(inseres, 0)});
+                             + Traitement::TexteResume(0, 0)});   // no operation finished: none treated
         QVERIFY(w.op.details.isEmpty());
         const Etat apres = Etat::lire(w.e);
         QCOMPARE(apres.dates, avant.dates);

@@ -8,6 +8,7 @@
 #include "batch/ControleurSelection.h"
 #include "batch/Traitement.h"
 #include "common/RecordingOperator.h"
+#include "db/OccupationCentre.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void cleanupTestCase() { fb::Client::arreter(); }
     void runDepuisLaFenetre();
     void detailsDuResume();
+    void autreTraitementEtAttente();
 };
 
 void TestTraiter::runDepuisLaFenetre()
@@ -109,6 +111,61 @@ void TestTraiter::detailsDuResume()
     operateur.resume(QStringLiteral("Opérations terminées,"), {QStringLiteral("mSQL2 A : 1"), QStringLiteral("mSQL3 B : 2")});
     QCOMPARE(texte, QStringLiteral("Opérations terminées,"));
     QCOMPARE(details, QStringLiteral("mSQL2 A : 1\nmSQL3 B : 2"));
+}
+
+// Another workstation holds the centre: the refusal comes in an error box over the window. Then
+// it holds a row of the centre's work-table tag: the status line says the wait until it is free.
+void TestTraiter::autreTraitementEtAttente()
+{
+    SessionEssai e;
+    TfrmMain frmMain;
+    frmMain.Timer1()->stop();
+    OperateurFenetre op(&frmMain, frmMain.Label5());
+    frmMain.installerPagesLot(e.session, op);
+    frmMain.traitement()->setDossierJournal(e.dossier.filePath(QStringLiteral("journaux")));
+    frmMain.traitement()->setDossierAnnulation(e.dossier.filePath(QStringLiteral("annulation")));
+    frmMain.controleurSelection()->etatDemarrage();
+    frmMain.show();
+    frmMain.activerPage(TfrmMain::PageOption);
+    frmMain.findChild<QCheckBox*>(QStringLiteral("cbMsg"))->click();
+    frmMain.activerPage(TfrmMain::PageGo);
+    QStringList boites;
+    QTimer fermeture;
+    fermeture.callOnTimeout([&boites] {
+        if (auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boites << boite->text();
+            boite->done(QMessageBox::Ok);
+        }
+    });
+    fermeture.start(50);
+    QSignalSpy fin(&frmMain, &TfrmMain::traitementTermine);
+
+    fb::Database autre;
+    e.base.ouvrir(autre);
+    {
+        OccupationCentre occupation(autre);
+        QVERIFY(!occupation.reserver(1001, false));
+        QTest::mouseClick(frmMain.btnTraiter(), Qt::LeftButton);
+        QVERIFY(fin.wait(30000));
+        QTRY_COMPARE(boites.size(), 1);
+        QVERIFY2(boites.at(0).startsWith(QStringLiteral("Un autre traitement du centre 1001 est en cours depuis ")),
+                 qPrintable(boites.at(0)));
+        QVERIFY(frmMain.btnTraiter()->isEnabled());
+    }
+    e.executer({QStringLiteral("INSERT INTO T_CLIENTS_PRESENTS (TCPR_ID, TCPR_IDCLI, TCPR_IDCTR, TCPR_NOM_PRENOM) "
+                               "VALUES (NEXT VALUE FOR IDTEMPORAIRE, 1, 10010, '')")});
+    fb::Transaction tenue(autre);
+    tenue.start();
+    tenue.executeImmediate(QStringLiteral("UPDATE T_CLIENTS_PRESENTS SET TCPR_NOM_PRENOM = 'tenue' WHERE TCPR_IDCTR = 10010"));
+    QTest::mouseClick(frmMain.btnTraiter(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.Label5()->text().startsWith(
+                                 QStringLiteral("En attente d'un enregistrement verrouillé par un autre utilisateur... (depuis ")),
+                             10000);
+    tenue.rollback();
+    QVERIFY(fin.wait(30000));
+    QTRY_COMPARE(boites.size(), 2);
+    QVERIFY2(boites.at(1).startsWith(QStringLiteral("Opérations terminées,")), qPrintable(boites.at(1)));
+    autre.close();
 }
 
 QTEST_MAIN(TestTraiter)
