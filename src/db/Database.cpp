@@ -7,7 +7,7 @@ namespace fb {
 
 namespace {
 
-void remplirDpb(Bloc& dpb, const QStringList& parametres, bool local)
+void remplirDpb(const Client::Impl& c, Bloc& dpb, const QStringList& parametres, bool local)
 {
     dpb.entier(isc_dpb_sql_dialect, 3);
     for (const QString& p : parametres) {
@@ -26,7 +26,8 @@ void remplirDpb(Bloc& dpb, const QStringList& parametres, bool local)
     // Each form goes to its one provider, so that a failure shows that provider's own cause:
     // otherwise an embedded failure shows as the loopback provider's misleading "Unable to
     // complete network request to host localhost".
-    dpb.texte(isc_dpb_config, local ? QByteArrayLiteral("Providers=Engine12") : QByteArrayLiteral("Providers=Remote"));
+    if (const QByteArray config = configurationFournisseur(c, local); !config.isEmpty())
+        dpb.texte(isc_dpb_config, config);
 }
 
 } // namespace
@@ -65,7 +66,7 @@ void Database::open()
         return;
     Client::Impl& c = d->exigerClient();
     Bloc dpb(c, IXpbBuilder::DPB);
-    remplirDpb(dpb, d->parametres, estCheminLocal(d->connexion));
+    remplirDpb(c, dpb, d->parametres, estCheminLocal(d->connexion));
     const QByteArray chaine = octets(d->connexion);
     GardeSignaux signaux;
     Appel appel(c);
@@ -114,7 +115,7 @@ void Database::creer(const QString& bibliotheque, const QString& connexion, cons
 {
     Client::Impl& c = *Client::charger(bibliotheque).impl();
     Bloc dpb(c, IXpbBuilder::DPB);
-    remplirDpb(dpb, parametres, estCheminLocal(connexion));
+    remplirDpb(c, dpb, parametres, estCheminLocal(connexion));
     dpb.entier(isc_dpb_page_size, taillePage);
     dpb.texte(isc_dpb_set_db_charset, QByteArrayLiteral("ISO8859_1"));
     const QByteArray chaine = octets(connexion);
