@@ -7,6 +7,9 @@ namespace fb {
 
 namespace {
 
+// Firebird 4.0's item (consts_pub.h), unknown to the 3.0 headers we build against.
+constexpr unsigned char kDpbSetBind = 93;
+
 void remplirDpb(const Client::Impl& c, Bloc& dpb, const QStringList& parametres, bool local)
 {
     dpb.entier(isc_dpb_sql_dialect, 3);
@@ -23,6 +26,12 @@ void remplirDpb(const Client::Impl& c, Bloc& dpb, const QStringList& parametres,
         else
             throw DbError(QStringLiteral("Paramètre de connexion non pris en charge : %1").arg(nom));
     }
+    // A Firebird 4 or 5 server describes zoned times, DECFLOAT and INT128 (NUMERIC and DECIMAL
+    // above 18 digits among them) with types that a 3.0 library cannot describe ("Data type
+    // unknown"). The session binds them to text both ways, parameters included: exact, the
+    // zone kept as the server names it (LEGACY would drop the zone and round the numbers), and
+    // the same text whichever library reads it. A 3.0 server ignores the item.
+    dpb.texte(kDpbSetBind, QByteArrayLiteral("time zone to varchar;decfloat to varchar;int128 to varchar"));
     // Each form goes to its one provider, so that a failure shows that provider's own cause:
     // otherwise an embedded failure shows as the loopback provider's misleading "Unable to
     // complete network request to host localhost".
