@@ -22,28 +22,32 @@ start)
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   root="$dir/root"
+  # The installed Firebird, 3.0 (Debian 12) or 4.0 (Debian 13, the root of the 4.0 tests).
   system=""
-  for d in /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0; do
-    if [ -f "$d/firebird.msg" ] && [ -d "$d/plugins" ]; then system=$d; break; fi
+  for v in 3.0 4.0; do
+    for d in /usr/lib/*/firebird/$v /usr/lib/firebird/$v; do
+      if [ -f "$d/firebird.msg" ] && [ -d "$d/plugins" ]; then system=$d; version=$v; break 2; fi
+    done
   done
-  [ -n "$system" ] || { echo "$0: no Firebird 3 installation found" >&2; exit 1; }
-  security=/var/lib/firebird/3.0/system/security3.fdb
-  [ -f "$security" ] || { echo "$0: no $security (package firebird3.0-server)" >&2; exit 1; }
+  [ -n "$system" ] || { echo "$0: no Firebird 3 or 4 installation found" >&2; exit 1; }
+  base_securite=security${version%.0}.fdb
+  security=/var/lib/firebird/$version/system/$base_securite
+  [ -f "$security" ] || { echo "$0: no $security (package firebird$version-server)" >&2; exit 1; }
   mkdir -p "$root/intl" "$dir/lock"
   ln -sfn "$system/firebird.msg" "$root/firebird.msg"
   ln -sfn "$system/plugins" "$root/plugins"
   cp -L "$system/intl/"* "$root/intl/"
   [ -f "$system/plugins.conf" ] && cp -L "$system/plugins.conf" "$root/"
-  cp "$security" "$root/security3.fdb"
+  cp "$security" "$root/$base_securite"
   cat >"$root/firebird.conf" <<CONF
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
-SecurityDatabase = $root/security3.fdb
+SecurityDatabase = $root/$base_securite
 UdfAccess = None
 CONF
   # The embedded engine checks no password: it sets the built-in one in the private copy.
   printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s';\nCOMMIT;\n" "${password//\'/\'\'}" >"$dir/motdepasse.sql"
-  FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" isql-fb -q -bail -user SYSDBA -i "$dir/motdepasse.sql" "$root/security3.fdb" \
+  FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" isql-fb -q -bail -user SYSDBA -i "$dir/motdepasse.sql" "$root/$base_securite" \
     >"$dir/isql.log" 2>&1 || { echo "$0: cannot set the password:" >&2; cat "$dir/isql.log" >&2; exit 1; }
   FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" setsid "$server" >"$dir/server.log" 2>&1 </dev/null &
   echo $! >"$dir/firebird.pid"

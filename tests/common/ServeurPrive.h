@@ -11,7 +11,11 @@
 class ServeurPrive
 {
 public:
-    ServeurPrive(const QString& dossier, int port) : m_dossier(dossier), m_port(port) {}
+    // MSP_DECALAGE_PORTS moves the port of a test run again on another Firebird beside this one.
+    ServeurPrive(const QString& dossier, int port)
+        : m_dossier(dossier), m_port(port + qEnvironmentVariableIntValue("MSP_DECALAGE_PORTS"))
+    {
+    }
     ~ServeurPrive() { script({QStringLiteral("stop"), m_dossier}); }
     ServeurPrive(const ServeurPrive&) = delete;
     ServeurPrive& operator=(const ServeurPrive&) = delete;
