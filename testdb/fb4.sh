@@ -24,8 +24,8 @@ action=$1
 root=$(cd "$2" 2>/dev/null && pwd || echo "$2")
 
 # Runs a command inside the root, its folders mounted in a private namespace (in a session of
-# its own when DETACHE is set). The command replaces the shell, so the caller's $! is the
-# command's own process.
+# its own when DETACHE is set, with the servers' configuration when SERVEUR is set). The
+# command replaces the shell, so the caller's $! is the command's own process.
 dans_racine() {
   local dossiers
   dossiers=$(cat "$root/.montages")
@@ -34,6 +34,8 @@ dans_racine() {
     racine=$1; dossier=$2; shift 2
     mount -t proc proc "$racine/proc"
     for d in /tmp '"$dossiers"'; do mkdir -p "$racine$d"; mount --bind "$d" "$racine$d"; done
+    conf=$racine/etc/firebird/4.0
+    [ -z "${SERVEUR:-}" ] || mount --bind "$conf/firebird-serveurs.conf" "$conf/firebird.conf"
     exec chroot "$racine" /bin/sh -c "cd \"\$0\" && exec \"\$@\"" "$dossier" "$@"
   ' sh "$root" "$PWD" "$@"
 }
@@ -50,12 +52,14 @@ start() {
   for d in "$@"; do dossiers+=("$(cd "$d" && pwd)"); done
   printf '%q ' "${dossiers[@]}" >"$root/.montages"
 
-  # The server's configuration: its port (Debian keeps it in service-port.conf), loopback
-  # only, SuperClassic so that the test programs' embedded engines open the files it serves.
+  # The servers' configuration, mounted over the packaged one for them alone: the port (Debian
+  # keeps it in service-port.conf), loopback only, SuperClassic so that the private servers of
+  # the fault tests share the root's security database with this one. The test programs'
+  # embedded engines keep the packaged configuration (SuperServer), as on Firebird 3.
   local conf=$root/etc/firebird/4.0
   echo "RemoteServicePort = $port" >"$conf/service-port.conf"
-  sed -i -E '/^[[:space:]]*(RemoteBindAddress|ServerMode)[[:space:]]*=/d' "$conf/firebird.conf"
-  printf 'RemoteBindAddress = 127.0.0.1\nServerMode = SuperClassic\n' >>"$conf/firebird.conf"
+  { sed -E '/^[[:space:]]*(RemoteBindAddress|ServerMode)[[:space:]]*=/d' "$conf/firebird.conf"
+    printf 'RemoteBindAddress = 127.0.0.1\nServerMode = SuperClassic\n'; } >"$conf/firebird-serveurs.conf"
 
   local pidfile=$work/firebird.pid
   if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then
@@ -66,7 +70,7 @@ start() {
     (FIREBIRD_LOCK=$lock dans_racine isql-fb -q -bail -user SYSDBA -i "$work/motdepasse.sql" security.db) \
       >"$work/isql.log" 2>&1 || { echo "$0: cannot set the SYSDBA password:" >&2; cat "$work/isql.log" >&2; exit 1; }
     # In a session of its own, detached from the caller's output: CTest would wait for it.
-    (FIREBIRD_LOCK=$lock DETACHE=1 dans_racine /usr/sbin/firebird) >"$work/firebird.log" 2>&1 </dev/null &
+    (FIREBIRD_LOCK=$lock DETACHE=1 SERVEUR=1 dans_racine /usr/sbin/firebird) >"$work/firebird.log" 2>&1 </dev/null &
     echo $! >"$pidfile"
     local ok=""
     for _ in $(seq 1 300); do

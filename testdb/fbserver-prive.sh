@@ -22,32 +22,47 @@ start)
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   root="$dir/root"
-  # The installed Firebird, 3.0 (Debian 12) or 4.0 (Debian 13, the root of the 4.0 tests).
-  system=""
-  for v in 3.0 4.0; do
-    for d in /usr/lib/*/firebird/$v /usr/lib/firebird/$v; do
-      if [ -f "$d/firebird.msg" ] && [ -d "$d/plugins" ]; then system=$d; version=$v; break 2; fi
+  # Firebird 4.0 (in the Debian 13 root of the 4.0 tests, testdb/fb4.sh) reads its
+  # configuration from /etc whatever FIREBIRD says: the port comes from the command line, the
+  # servers' configuration (SuperClassic) is mounted for this server alone, and the root's
+  # security database (its SYSDBA has the built-in password) and lock folder (the caller's
+  # FIREBIRD_LOCK) are shared with the root's other servers.
+  conf4=/etc/firebird/4.0
+  if [ -f "$conf4/firebird-serveurs.conf" ] && ! compgen -G "/usr/lib/*/firebird/3.0" >/dev/null; then
+    setsid unshare --mount --propagation unchanged /bin/sh -c \
+      'mount --bind "$0/firebird-serveurs.conf" "$0/firebird.conf" && exec "$1" -p "$2"' "$conf4" "$server" "$port" \
+      >"$dir/server.log" 2>&1 </dev/null &
+    echo $! >"$dir/firebird.pid"
+    for _ in $(seq 1 100); do
+      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then exit 0; fi
+      sleep 0.1
     done
+    echo "$0: the server did not listen on 127.0.0.1:$port:" >&2
+    cat "$dir/server.log" >&2
+    exit 1
+  fi
+  system=""
+  for d in /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0; do
+    if [ -f "$d/firebird.msg" ] && [ -d "$d/plugins" ]; then system=$d; break; fi
   done
-  [ -n "$system" ] || { echo "$0: no Firebird 3 or 4 installation found" >&2; exit 1; }
-  base_securite=security${version%.0}.fdb
-  security=/var/lib/firebird/$version/system/$base_securite
-  [ -f "$security" ] || { echo "$0: no $security (package firebird$version-server)" >&2; exit 1; }
+  [ -n "$system" ] || { echo "$0: no Firebird 3 installation found" >&2; exit 1; }
+  security=/var/lib/firebird/3.0/system/security3.fdb
+  [ -f "$security" ] || { echo "$0: no $security (package firebird3.0-server)" >&2; exit 1; }
   mkdir -p "$root/intl" "$dir/lock"
   ln -sfn "$system/firebird.msg" "$root/firebird.msg"
   ln -sfn "$system/plugins" "$root/plugins"
   cp -L "$system/intl/"* "$root/intl/"
   [ -f "$system/plugins.conf" ] && cp -L "$system/plugins.conf" "$root/"
-  cp "$security" "$root/$base_securite"
+  cp "$security" "$root/security3.fdb"
   cat >"$root/firebird.conf" <<CONF
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
-SecurityDatabase = $root/$base_securite
+SecurityDatabase = $root/security3.fdb
 UdfAccess = None
 CONF
   # The embedded engine checks no password: it sets the built-in one in the private copy.
   printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s';\nCOMMIT;\n" "${password//\'/\'\'}" >"$dir/motdepasse.sql"
-  FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" isql-fb -q -bail -user SYSDBA -i "$dir/motdepasse.sql" "$root/$base_securite" \
+  FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" isql-fb -q -bail -user SYSDBA -i "$dir/motdepasse.sql" "$root/security3.fdb" \
     >"$dir/isql.log" 2>&1 || { echo "$0: cannot set the password:" >&2; cat "$dir/isql.log" >&2; exit 1; }
   FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" setsid "$server" >"$dir/server.log" 2>&1 </dev/null &
   echo $! >"$dir/firebird.pid"

@@ -86,8 +86,7 @@ void TestLignes::allerRetour()
                                       "S SMALLINT, G BIGINT, K CHAR(8) CHARACTER SET OCTETS");
     // Firebird 4's types besides: zones by name and by offset, DECFLOAT's trailing zeros and
     // special values, the extremes of 38 digits.
-    const bool fb4 = e.colonne(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE"))
-                         .value(0).toString().section(QLatin1Char('.'), 0, 0).toInt() >= 4;
+    const bool fb4 = VersionMoteur(e.session.dbZelto) >= 4;
     QString valeurs4, changes4;
     if (fb4) {
         colonnes += QStringLiteral(", TZ TIMESTAMP WITH TIME ZONE, HZ TIME WITH TIME ZONE, I INT128, "

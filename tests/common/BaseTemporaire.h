@@ -105,3 +105,17 @@ inline QString ValeurSur(const QString& chemin, const QString& sql)
 
 inline void BaseTemporaire::executer(const QStringList& instructions) const { ExecuterSur(chemin, instructions); }
 inline QString BaseTemporaire::valeur(const QString& sql) const { return ValeurSur(chemin, sql); }
+
+// The major version of the engine behind `base` (3 for Firebird 3.0, 4 for 4.0...).
+inline int VersionMoteur(fb::Database& base)
+{
+    fb::Transaction tr(base);
+    tr.start();
+    fb::Query q(base, tr);
+    q.setSql(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE"));
+    q.execute();
+    const int version = q.asString(0).section(QLatin1Char('.'), 0, 0).toInt();
+    q.close();
+    tr.commit();
+    return version;
+}
