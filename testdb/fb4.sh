@@ -12,8 +12,8 @@
 # Inside the root, /proc, /tmp, WORK and each DIR (the source and build trees) stand at their
 # own paths. They are mounted in a mount namespace of each program's own, which goes with the
 # program: nothing stays mounted, and removing the build tree never reaches through the root.
-# The root's lock folder is WORK/firebird-lock (FIREBIRD_LOCK of the programs run inside):
-# Firebird 3 and 4 never share one. The server runs in SuperClassic mode so that a test's
+# The root's lock folder is WORK/firebird-lock, the FIREBIRD_LOCK of every program run inside
+# whatever the caller's: Firebird 3 and 4 never share one. The server runs in SuperClassic mode so that a test's
 # embedded engine can open the files it serves; SYSDBA gets the built-in password
 # ($MSP_MOT_DE_PASSE, default ZeltoDev123).
 set -euo pipefail
@@ -29,6 +29,9 @@ root=$(cd "$2" 2>/dev/null && pwd || echo "$2")
 dans_racine() {
   local dossiers
   dossiers=$(cat "$root/.montages")
+  # Whatever the caller says: /tmp is shared, and 4.0's default lock folder is 3.0's.
+  FIREBIRD_LOCK=$(cat "$root/.verrous")
+  export FIREBIRD_LOCK
   exec ${DETACHE:+setsid} unshare --mount --propagation private /bin/bash -c '
     set -e
     racine=$1; dossier=$2; shift 2
@@ -51,6 +54,7 @@ start() {
   mkdir -p "$lock"
   for d in "$@"; do dossiers+=("$(cd "$d" && pwd)"); done
   printf '%q ' "${dossiers[@]}" >"$root/.montages"
+  echo "$lock" >"$root/.verrous"
 
   # The servers' configuration, mounted over the packaged one for them alone: the port (Debian
   # keeps it in service-port.conf), loopback only, SuperClassic so that the private servers of
@@ -67,10 +71,10 @@ start() {
   else
     # The security database through the embedded engine, before any server holds it.
     printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s';\nCOMMIT;\n" "${password//\'/\'\'}" >"$work/motdepasse.sql"
-    (FIREBIRD_LOCK=$lock dans_racine isql-fb -q -bail -user SYSDBA -i "$work/motdepasse.sql" security.db) \
+    (dans_racine isql-fb -q -bail -user SYSDBA -i "$work/motdepasse.sql" security.db) \
       >"$work/isql.log" 2>&1 || { echo "$0: cannot set the SYSDBA password:" >&2; cat "$work/isql.log" >&2; exit 1; }
     # In a session of its own, detached from the caller's output: CTest would wait for it.
-    (FIREBIRD_LOCK=$lock DETACHE=1 SERVEUR=1 dans_racine /usr/sbin/firebird) >"$work/firebird.log" 2>&1 </dev/null &
+    (DETACHE=1 SERVEUR=1 dans_racine /usr/sbin/firebird) >"$work/firebird.log" 2>&1 </dev/null &
     echo $! >"$pidfile"
     local ok=""
     for _ in $(seq 1 300); do
@@ -85,7 +89,7 @@ start() {
   # The club test database, created by 4.0 (its on-disk structure is 13; 4.0 opens no other).
   # The generator comes from the build tree: the root has no compiler.
   [ -x "${MSP_TESTDB_GENERER:-}" ] || { echo "$0: MSP_TESTDB_GENERER must name testdb-generer" >&2; exit 1; }
-  (FIREBIRD_LOCK=$lock dans_racine bash "$here/make-testdb.sh" "$work/club-test.fdb" 500 1)
+  (dans_racine bash "$here/make-testdb.sh" "$work/club-test.fdb" 500 1)
 }
 
 stop() {

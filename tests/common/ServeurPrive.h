@@ -40,12 +40,10 @@ private:
         const QString source = qEnvironmentVariable("MSP_SOURCE_DIR");
         QStringList commande{source + QStringLiteral("/testdb/fbserver-prive.sh")};
         // MSP_PRIVE_RACINE: a test run here against Firebird 4.0 gets a 4.0 server, started in
-        // the root of the 4.0 tests with that root's lock folder (MSP_PRIVE_VERROUS).
-        if (const QString racine = qEnvironmentVariable("MSP_PRIVE_RACINE"); !racine.isEmpty()) {
+        // the root of the 4.0 tests.
+        if (const QString racine = qEnvironmentVariable("MSP_PRIVE_RACINE"); !racine.isEmpty())
             commande = QStringList{source + QStringLiteral("/testdb/fb4.sh"), QStringLiteral("exec"), racine,
                                    QStringLiteral("bash")} + commande;
-            env.insert(QStringLiteral("FIREBIRD_LOCK"), qEnvironmentVariable("MSP_PRIVE_VERROUS"));
-        }
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(QStringLiteral("bash"), commande + arguments);
