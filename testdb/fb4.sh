@@ -13,8 +13,7 @@
 # own paths. They are mounted in a mount namespace of each program's own, which goes with the
 # program: nothing stays mounted, and removing the build tree never reaches through the root.
 # The root's lock folder is WORK/firebird-lock, the FIREBIRD_LOCK of every program run inside
-# whatever the caller's: Firebird 3 and 4 never share one. The server runs in SuperClassic mode so that a test's
-# embedded engine can open the files it serves; SYSDBA gets the built-in password
+# whatever the caller's: Firebird 3 and 4 never share one. SYSDBA gets the built-in password
 # ($MSP_MOT_DE_PASSE, default ZeltoDev123).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -56,14 +55,13 @@ start() {
   printf '%q ' "${dossiers[@]}" >"$root/.montages"
   echo "$lock" >"$root/.verrous"
 
-  # The servers' configuration, mounted over the packaged one for them alone: the port (Debian
-  # keeps it in service-port.conf), loopback only, SuperClassic so that the private servers of
-  # the fault tests share the root's security database with this one. The test programs'
-  # embedded engines keep the packaged configuration (SuperServer), as on Firebird 3.
+  # The server's configuration, mounted over the packaged one for it alone: the port (Debian
+  # keeps it in service-port.conf) and loopback only. The test programs' embedded engines keep
+  # the packaged configuration, as on Firebird 3.
   local conf=$root/etc/firebird/4.0
   echo "RemoteServicePort = $port" >"$conf/service-port.conf"
-  { sed -E '/^[[:space:]]*(RemoteBindAddress|ServerMode)[[:space:]]*=/d' "$conf/firebird.conf"
-    printf 'RemoteBindAddress = 127.0.0.1\nServerMode = SuperClassic\n'; } >"$conf/firebird-serveurs.conf"
+  { sed -E '/^[[:space:]]*RemoteBindAddress[[:space:]]*=/d' "$conf/firebird.conf"
+    printf 'RemoteBindAddress = 127.0.0.1\n'; } >"$conf/firebird-serveurs.conf"
 
   local pidfile=$work/firebird.pid
   if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then
