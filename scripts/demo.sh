@@ -23,10 +23,11 @@ clients=${2:-300}
 fbroot="$dir/firebird"
 if [ ! -f "$fbroot/firebird.conf" ]; then
   system=""
-  for d in /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0 /opt/firebird; do
+  # The system's Firebird: 3.0 on Debian 12, 4.0 on Debian 13.
+  for d in /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0 /usr/lib/*/firebird/4.0 /usr/lib/firebird/4.0 /opt/firebird; do
     if [ -f "$d/firebird.msg" ] && [ -d "$d/plugins" ]; then system=$d; break; fi
   done
-  [ -n "$system" ] || { echo "$0: no Firebird 3 installation found (package firebird3.0-server-core)" >&2; exit 1; }
+  [ -n "$system" ] || { echo "$0: no Firebird 3 or 4 installation found (package firebird3.0-server-core)" >&2; exit 1; }
   mkdir -p "$fbroot/intl"
   ln -sfn "$system/firebird.msg" "$fbroot/firebird.msg"
   ln -sfn "$system/plugins" "$fbroot/plugins"

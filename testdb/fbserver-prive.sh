@@ -22,6 +22,36 @@ start)
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   root="$dir/root"
+  # Firebird 4.0 (Debian 13, or the root of the 4.0 tests) reads its configuration from /etc
+  # whatever FIREBIRD says: the server gets its own, mounted over /etc's in a mount namespace
+  # of its own (its port, its copy of the security database, as 3.0 below).
+  conf4=/etc/firebird/4.0
+  if ! compgen -G "/usr/lib/*/firebird/3.0" >/dev/null && [ -f "$conf4/firebird.conf" ]; then
+    mkdir -p "$root" "$dir/lock"
+    cp /var/lib/firebird/4.0/system/security4.fdb "$root/security4.fdb"
+    printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s\n' \
+      "$port" "$root/security4.fdb" >"$root/firebird.conf"
+    # Runs a command with that configuration (the embedded engine reads its security database too).
+    avec_conf() {
+      FIREBIRD_LOCK="$dir/lock" unshare --mount --propagation unchanged /bin/sh -c \
+        'mount --make-rprivate / 2>/dev/null; mount --bind "$1" "$2" && shift 2 && exec "$@"' \
+        sh "$root/firebird.conf" "$conf4/firebird.conf" "$@"
+    }
+    printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s';\nCOMMIT;\n" "${password//\'/\'\'}" >"$dir/motdepasse.sql"
+    avec_conf isql-fb -q -bail -user SYSDBA -i "$dir/motdepasse.sql" "$root/security4.fdb" \
+      >"$dir/isql.log" 2>&1 || { echo "$0: cannot set the password:" >&2; cat "$dir/isql.log" >&2; exit 1; }
+    FIREBIRD_LOCK="$dir/lock" setsid unshare --mount --propagation unchanged /bin/sh -c \
+      'mount --make-rprivate / 2>/dev/null; mount --bind "$1" "$2" && exec "$3"' \
+      sh "$root/firebird.conf" "$conf4/firebird.conf" "$server" >"$dir/server.log" 2>&1 </dev/null &
+    echo $! >"$dir/firebird.pid"
+    for _ in $(seq 1 100); do
+      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then exit 0; fi
+      sleep 0.1
+    done
+    echo "$0: the server did not listen on 127.0.0.1:$port:" >&2
+    cat "$dir/server.log" >&2
+    exit 1
+  fi
   system=""
   for d in /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0; do
     if [ -f "$d/firebird.msg" ] && [ -d "$d/plugins" ]; then system=$d; break; fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts or stops a Firebird server on 127.0.0.1:3050 for the tests.
+# Starts or stops a Firebird server on 127.0.0.1:3050 for the tests (the system's: 3.0 on Debian
+# 12, 4.0 on Debian 13).
 #
 #   fbserver.sh start DIR   start /usr/sbin/firebird in the background (pid in DIR), or reuse
 #                           a server that already listens and accepts the built-in password
@@ -8,7 +9,7 @@
 # The SYSDBA password becomes the built-in one: $MSP_MOT_DE_PASSE, default ZeltoDev123 (the
 # default of the CMake option of the same name). DIR/probe.fdb serves to try the password.
 # A server already listening that refuses it gets its SYSDBA password changed to the built-in
-# one (through the install's /etc/firebird/3.0/SYSDBA.password): run the tests on a machine
+# one (through the install's /etc/firebird/VERSION/SYSDBA.password): run the tests on a machine
 # whose Firebird server serves nothing else.
 set -euo pipefail
 
@@ -27,7 +28,8 @@ listening() { (exec 3<>"/dev/tcp/$host/$port") 2>/dev/null; }
 
 # The password file written at install: ISC_PASSWORD=...
 install_password() {
-  local f=/etc/firebird/3.0/SYSDBA.password
+  local f
+  for f in /etc/firebird/3.0/SYSDBA.password /etc/firebird/4.0/SYSDBA.password; do [ -r "$f" ] && break; done
   [ -r "$f" ] || return 1
   sed -n 's/^ISC_PASSWORD=//p' "$f" | tr -d '"' | head -n 1
 }

@@ -24,6 +24,13 @@ const QStringList& ColonnesClient()
     return c;
 }
 
+// " zone" of a zoned time's text, which follows its fraction of a second.
+QByteArray zone(const QByteArray& octets, qsizetype apres)
+{
+    const qsizetype espace = octets.indexOf(' ', apres);
+    return espace < 0 ? QByteArray() : octets.mid(espace);
+}
+
 } // namespace
 
 QString ApercuChangements::TexteValeur(const Cellule& c)
@@ -40,6 +47,13 @@ QString ApercuChangements::TexteValeur(const Cellule& c)
         return QString::fromLatin1(c.octets.left(8));
     case fb::TypeColonne::Horodatage:
         return QString::fromLatin1(c.octets.left(19));
+    case fb::TypeColonne::HorodatageZone:
+        // Whole seconds, then the zone as the server gives it: "+01:00" or "Europe/Paris".
+        return QString::fromLatin1(c.octets.left(19) + zone(c.octets, 19));
+    case fb::TypeColonne::HeureZone:
+        return QString::fromLatin1(c.octets.left(8) + zone(c.octets, 8));
+    case fb::TypeColonne::DecFlottant:
+        return QString::fromLatin1(c.octets);
     case fb::TypeColonne::Booleen:
         return c.octets == "TRUE" ? QStringLiteral("true") : QStringLiteral("false");
     case fb::TypeColonne::Texte:

@@ -48,12 +48,16 @@ void poserCle(fb::Query& q, const LigneChangee& l)
         PoserCle(q, QStringLiteral("K") + QString::number(i), cle.at(i), l.table->entieres.contains(l.table->cle.at(i)));
 }
 
-QList<Cellule> lireImage(const fb::Query& q, int premiere, int nombre)
+QList<Cellule> lireImage(const fb::Query& q, int premiere, const StructureTable& s)
 {
     QList<Cellule> image;
+    const int nombre = int(s.colonnes.size());
     image.reserve(nombre);
-    for (int i = 0; i < nombre; ++i)
+    for (int i = 0; i < nombre; ++i) {
         image << Cellule::lire(q, premiere + i);
+        if (const auto t = s.typesEtendus.find(s.colonnes.at(i)); t != s.typesEtendus.end())
+            image.last().type = *t;
+    }
     return image;
 }
 
@@ -117,7 +121,6 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
 {
     const QString table = IdentifiantSql(s.nom);
     const QString colonnes = listeColonnes(s);
-    const int nombre = int(s.colonnes.size());
     qint64 n = 0;
 
     // Inserted and updated rows: one read of the table (the version is not indexed). Their
@@ -138,7 +141,7 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
                 avant.setParamBytes(QStringLiteral("K") + QString::number(i), lot.at(std::min<qsizetype>(i, lot.size() - 1)).dbKey);
             QHash<QByteArray, QList<Cellule>> trouvees;
             for (avant.execute(); !avant.eof(); avant.next())
-                trouvees.insert(avant.asExactBytes(0), lireImage(avant, 1, nombre));
+                trouvees.insert(avant.asExactBytes(0), lireImage(avant, 1, s));
             avant.close();
             for (LigneChangee& l : lot)
                 l.avant = trouvees.value(l.dbKey);
@@ -154,7 +157,7 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
         LigneChangee l;
         l.table = &s;
         l.dbKey = ecrites.asExactBytes(0);
-        l.apres = lireImage(ecrites, 1, nombre);
+        l.apres = lireImage(ecrites, 1, s);
         lot.append(std::move(l));
         if (lot.size() == kLot)
             vider();
@@ -174,7 +177,7 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
     l.nature = LigneChangee::Nature::Suppression;
     for (toutes.execute(); !toutes.eof(); toutes.next()) {
         l.dbKey = toutes.asExactBytes(0);
-        l.avant = lireImage(toutes, 1, nombre);
+        l.avant = lireImage(toutes, 1, s);
         poserCle(presente, l);
         presente.execute();
         const bool existe = !presente.eof();

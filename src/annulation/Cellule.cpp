@@ -2,6 +2,8 @@
 
 #include "config/Texte.h"
 
+#include <QRegularExpression>
+
 Cellule Cellule::lire(const fb::Query& q, int colonne)
 {
     Cellule c;
@@ -47,6 +49,13 @@ bool texteSur(const QByteArray& octets)
     return texte::versCp1252(texte::depuisCp1252(octets)) == octets;
 }
 
+// Digits with a sign, a point and an exponent, as the engine writes a DECFLOAT.
+bool nombreSimple(const QByteArray& octets)
+{
+    static const QRegularExpression forme(QStringLiteral("^[-+]?\\d+(\\.\\d*)?([eE][-+]?\\d+)?$"));
+    return forme.match(QString::fromLatin1(octets)).hasMatch();
+}
+
 } // namespace
 
 QString ecrire(const Cellule& c)
@@ -65,7 +74,13 @@ QString ecrire(const Cellule& c)
     case fb::TypeColonne::Heure:
         return QStringLiteral("TIME ") + entreApostrophes(latin);
     case fb::TypeColonne::Horodatage:
+    case fb::TypeColonne::HorodatageZone:
         return QStringLiteral("TIMESTAMP ") + entreApostrophes(latin);
+    case fb::TypeColonne::HeureZone:
+        return QStringLiteral("TIME ") + entreApostrophes(latin);
+    case fb::TypeColonne::DecFlottant:
+        // NaN and the infinities have no numeric literal: quoted, the engine converts them.
+        return nombreSimple(c.octets) ? latin : entreApostrophes(latin);
     case fb::TypeColonne::Texte:
         if (texteSur(c.octets))
             return entreApostrophes(texte::depuisCp1252(c.octets));

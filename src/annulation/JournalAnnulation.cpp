@@ -31,7 +31,15 @@ QString CreationBase(fb::Database& base)
                   QStringLiteral("read_committed")});
     tr.start();
     fb::Query q(base, tr);
-    q.setSql(QStringLiteral("SELECT MON$CREATION_DATE FROM MON$DATABASE"));
+    // From Firebird 4 on, the date is an instant shown in the session's time zone, which is the
+    // workstation's: in UTC, a journal written by the nightly job in one zone is recognised by
+    // a window in another. Firebird 3 gives the server's local time, whoever asks.
+    q.setSql(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE"));
+    q.execute();
+    const bool zonee = q.asString(0).section(QLatin1Char('.'), 0, 0).toInt() >= 4;
+    q.close();
+    q.setSql(zonee ? QStringLiteral("SELECT MON$CREATION_DATE AT TIME ZONE 'UTC' FROM MON$DATABASE")
+                   : QStringLiteral("SELECT MON$CREATION_DATE FROM MON$DATABASE"));
     q.execute();
     const QString creation = QString::fromLatin1(q.asExactBytes(0));
     q.close();

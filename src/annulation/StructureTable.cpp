@@ -18,6 +18,28 @@ const char* const kSqlEntieres =
     "JOIN RDB$FIELDS F ON (F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE) "
     "WHERE (RF.RDB$RELATION_NAME = :TABLE) AND (F.RDB$FIELD_TYPE IN (7, 8, 16)) AND (F.RDB$FIELD_SCALE = 0)";
 
+// RDB$FIELD_TYPE of Firebird 4's types: DECFLOAT(16) 24, DECFLOAT(34) 25, INT128 (and NUMERIC
+// or DECIMAL above 18 digits) 26, TIME WITH TIME ZONE 28, TIMESTAMP WITH TIME ZONE 29.
+const char* const kSqlEtendues =
+    "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE FROM RDB$RELATION_FIELDS RF "
+    "JOIN RDB$FIELDS F ON (F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE) "
+    "WHERE (RF.RDB$RELATION_NAME = :TABLE) AND (F.RDB$FIELD_TYPE IN (24, 25, 26, 28, 29))";
+
+fb::TypeColonne typeEtendu(int typeChamp, int echelle)
+{
+    switch (typeChamp) {
+    case 24:
+    case 25:
+        return fb::TypeColonne::DecFlottant;
+    case 26:
+        return echelle < 0 ? fb::TypeColonne::Decimal : fb::TypeColonne::Entier;
+    case 28:
+        return fb::TypeColonne::HeureZone;
+    default:
+        return fb::TypeColonne::HorodatageZone;
+    }
+}
+
 const char* const kSqlCle =
     "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS C "
     "JOIN RDB$INDEX_SEGMENTS S ON (S.RDB$INDEX_NAME = C.RDB$INDEX_NAME) "
@@ -62,6 +84,12 @@ const StructureTable& StructuresTables::structure(const QString& table)
         s.parents = lireNoms(m_base, m_transaction, kSqlParents, table);
         s.parents.removeAll(table);
         s.entieres = lireNoms(m_base, m_transaction, kSqlEntieres, table);
+        fb::Query q(m_base, m_transaction);
+        q.setSql(QLatin1String(kSqlEtendues));
+        q.setParam(QStringLiteral("TABLE"), table);
+        for (q.execute(); !q.eof(); q.next())
+            s.typesEtendus.insert(q.asString(0), typeEtendu(q.asInteger(1), q.asInteger(2)));
+        q.close();
     }
     return *m_lues.insert(table, s);
 }

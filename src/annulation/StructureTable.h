@@ -1,6 +1,8 @@
 #pragma once
 // What the journal needs to know of a table, read from the system tables: its writable
 // columns in their order, its primary key, and the tables its foreign keys point to.
+#include "db/Query.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -18,6 +20,8 @@ struct StructureTable
     QStringList cle;        // primary key columns, in key order; empty: rows go by DB_KEY
     QStringList parents;    // tables referred to by a foreign key, the table itself aside
     QStringList entieres;   // integer columns (no scale): their keys are bound as numbers
+    // Columns of Firebird 4's types, which the session reads as text: what they hold.
+    QMap<QString, fb::TypeColonne> typesEtendus;
 
     bool parDbKey() const { return cle.isEmpty(); }
     bool existe() const { return !colonnes.isEmpty(); }

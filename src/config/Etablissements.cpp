@@ -71,12 +71,19 @@ QDomDocument chargerDocument(const QString& chemin)
             --profondeur;
     }
     QDomDocument document;
+    // Prefixes are stripped by name, so an undeclared prefix is no parse error (no namespace
+    // processing). Qt 6.5 brought the parse result, and 6.8 deprecates the form with pointers;
+    // Debian 12 has 6.4.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    if (const QDomDocument::ParseResult r = document.setContent(octets); !r)
+        throw ErreurConfig(QStringLiteral("%1 (ligne %2, colonne %3)").arg(r.errorMessage).arg(r.errorLine).arg(r.errorColumn));
+#else
     QString message;
     int ligne = 0;
     int colonne = 0;
-    // Prefixes are stripped by name, so an undeclared prefix is no parse error.
     if (!document.setContent(octets, false, &message, &ligne, &colonne))
         throw ErreurConfig(QStringLiteral("%1 (ligne %2, colonne %3)").arg(message).arg(ligne).arg(colonne));
+#endif
     return document;
 }
 

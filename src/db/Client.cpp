@@ -124,6 +124,23 @@ DbError versDbError(const Client::Impl& c, const IStatus* statut)
     return DbError(lignes.join(QLatin1Char('\n')), code, QString::fromLatin1(etat, int(qstrnlen(etat, 5))));
 }
 
+QByteArray configurationFournisseur(const Client::Impl& c, bool local)
+{
+    if (!local)
+        return QByteArrayLiteral("Providers=Remote");
+    // Each library ships the engine of its own version: Firebird 3.0's is Engine12, 4.0's and
+    // 5.0's Engine13. Naming another version's engine gives "unavailable database".
+    switch (c.version >> 8) {
+    case 3:
+        return QByteArrayLiteral("Providers=Engine12");
+    case 4:
+    case 5:
+        return QByteArrayLiteral("Providers=Engine13");
+    default:
+        return {};
+    }
+}
+
 QByteArray octets(const QString& s)
 {
     return texte::versCp1252(s);
@@ -172,6 +189,7 @@ Client& Client::charger(const QString& chemin)
     }
     impl->util = impl->master->getUtilInterface();
     impl->dispatcher = impl->master->getDispatcher();
+    impl->version = impl->util->getClientVersion();
     if (auto rappel = reinterpret_cast<decltype(&fb_shutdown_callback)>(symboles.chercher("fb_shutdown_callback"))) {
         ISC_STATUS_ARRAY statut{};
         rappel(statut, confirmerArret, fb_shut_confirmation, nullptr);

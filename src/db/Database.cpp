@@ -7,7 +7,10 @@ namespace fb {
 
 namespace {
 
-void remplirDpb(Bloc& dpb, const QStringList& parametres, bool local)
+// Firebird 4.0's item (consts_pub.h), unknown to the 3.0 headers we build against.
+constexpr unsigned char kDpbSetBind = 93;
+
+void remplirDpb(const Client::Impl& c, Bloc& dpb, const QStringList& parametres, bool local)
 {
     dpb.entier(isc_dpb_sql_dialect, 3);
     for (const QString& p : parametres) {
@@ -23,10 +26,17 @@ void remplirDpb(Bloc& dpb, const QStringList& parametres, bool local)
         else
             throw DbError(QStringLiteral("Paramètre de connexion non pris en charge : %1").arg(nom));
     }
+    // A Firebird 4 or 5 server describes zoned times, DECFLOAT and INT128 (NUMERIC and DECIMAL
+    // above 18 digits among them) with types that a 3.0 library cannot describe ("Data type
+    // unknown"). The session binds them to text both ways, parameters included: exact, the
+    // zone kept as the server names it (LEGACY would drop the zone and round the numbers), and
+    // the same text whichever library reads it. A 3.0 server ignores the item.
+    dpb.texte(kDpbSetBind, QByteArrayLiteral("time zone to varchar;decfloat to varchar;int128 to varchar"));
     // Each form goes to its one provider, so that a failure shows that provider's own cause:
     // otherwise an embedded failure shows as the loopback provider's misleading "Unable to
     // complete network request to host localhost".
-    dpb.texte(isc_dpb_config, local ? QByteArrayLiteral("Providers=Engine12") : QByteArrayLiteral("Providers=Remote"));
+    if (const QByteArray config = configurationFournisseur(c, local); !config.isEmpty())
+        dpb.texte(isc_dpb_config, config);
 }
 
 } // namespace
@@ -65,7 +75,7 @@ void Database::open()
         return;
     Client::Impl& c = d->exigerClient();
     Bloc dpb(c, IXpbBuilder::DPB);
-    remplirDpb(dpb, d->parametres, estCheminLocal(d->connexion));
+    remplirDpb(c, dpb, d->parametres, estCheminLocal(d->connexion));
     const QByteArray chaine = octets(d->connexion);
     GardeSignaux signaux;
     Appel appel(c);
@@ -114,7 +124,7 @@ void Database::creer(const QString& bibliotheque, const QString& connexion, cons
 {
     Client::Impl& c = *Client::charger(bibliotheque).impl();
     Bloc dpb(c, IXpbBuilder::DPB);
-    remplirDpb(dpb, parametres, estCheminLocal(connexion));
+    remplirDpb(c, dpb, parametres, estCheminLocal(connexion));
     dpb.entier(isc_dpb_page_size, taillePage);
     dpb.texte(isc_dpb_set_db_charset, QByteArrayLiteral("ISO8859_1"));
     const QByteArray chaine = octets(connexion);

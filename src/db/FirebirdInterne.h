@@ -31,8 +31,14 @@ struct Client::Impl
     decltype(&isc_sqlcode) sqlcode = nullptr;
     decltype(&fb_sqlstate) sqlstate = nullptr;
     decltype(&fb_interpret) interpret = nullptr;
+    unsigned version = 0;   // the library's major << 8 | minor
     bool arrete = false;
 };
+
+// The isc_dpb_config (or isc_spb_config) text that sends a connection string to its one
+// provider: the loaded library's embedded engine for a local path, the network otherwise.
+// Empty when the library is of a version whose engine has no known name: its default list.
+QByteArray configurationFournisseur(const Client::Impl& c, bool local);
 
 // The library's error status as DbError: its lines (each line after the first starts with
 // "-"), the SQL code and the SQLSTATE.

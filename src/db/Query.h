@@ -14,7 +14,10 @@ class Database;
 class Transaction;
 
 // Octets: a binary BLOB or a text of the OCTETS character set (a DB_KEY among them).
-enum class TypeColonne { Entier, Decimal, Flottant, Texte, Octets, Date, Heure, Horodatage, Booleen, Autre };
+// Firebird 4's zoned times and DECFLOAT reach the client as text (see Database); the types
+// after Autre name what the table holds, as its structure in the system tables says.
+enum class TypeColonne { Entier, Decimal, Flottant, Texte, Octets, Date, Heure, Horodatage, Booleen, Autre,
+                         HorodatageZone, HeureZone, DecFlottant };
 
 // A statement with named parameters (":NAME"), turned into positional ones on our side:
 // every occurrence of a name takes the same value; names inside quoted text, comments and

@@ -122,8 +122,8 @@ void ServiceManager::attach()
         spb.texte(isc_spb_password, octets(d->motDePasse));
     // One provider for each form, as for attachments: the embedded engine's own failure
     // instead of the loopback provider's "Unable to complete network request".
-    spb.texte(isc_spb_config, estCheminLocal(d->connexion) ? QByteArrayLiteral("Providers=Engine12")
-                                                          : QByteArrayLiteral("Providers=Remote"));
+    if (const QByteArray config = configurationFournisseur(c, estCheminLocal(d->connexion)); !config.isEmpty())
+        spb.texte(isc_spb_config, config);
     const QByteArray chaine = octets(d->connexion);
     GardeSignaux signaux;
     Appel appel(c);

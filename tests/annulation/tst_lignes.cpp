@@ -3,6 +3,7 @@
 // deleted and rewritten-unchanged rows all come back exactly, on the embedded engine and
 // through the loopback server.
 #include "annulation/Annulation.h"
+#include "annulation/ApercuChangements.h"
 #include "annulation/CaptureLignes.h"
 #include "annulation/JournalAnnulation.h"
 #include "common/SessionEssai.h"
@@ -39,9 +40,15 @@ public:
     void ligne(const LigneChangee& l) override
     {
         natures[l.table->nom + QLatin1Char(' ') + l.texteCle().left(1)] << int(l.nature);
+        // The preview's texts of the row updated, column by column, before and after.
+        if (l.table->nom == QLatin1String("ESSAI_CLE") && l.texteCle() == QLatin1String("1"))
+            for (int i = 0; i < l.table->colonnes.size(); ++i)
+                apercu[l.table->colonnes.at(i)] = ApercuChangements::TexteValeur(l.avant.at(i)) + QLatin1Char('>')
+                                                  + ApercuChangements::TexteValeur(l.apres.at(i));
         m_suite.ligne(l);
     }
     QMap<QString, QList<int>> natures;
+    QMap<QString, QString> apercu;
 
 private:
     RecepteurLignes& m_suite;
@@ -74,15 +81,28 @@ void TestLignes::allerRetour()
         const QString serveur = qEnvironmentVariable("MSP_FBSERVER");
         e.parServeur(serveur.section(QLatin1Char('/'), 0, 0), serveur.section(QLatin1Char('/'), 1).toInt());
     }
-    const QString colonnes = QStringLiteral("N NUMERIC(15,2), D DATE, T TIMESTAMP, H TIME, C CHAR(4), V VARCHAR(60), "
-                                            "B BLOB SUB_TYPE TEXT, O BOOLEAN, F DOUBLE PRECISION, X BLOB SUB_TYPE 0, "
-                                            "S SMALLINT, G BIGINT, K CHAR(8) CHARACTER SET OCTETS");
+    QString colonnes = QStringLiteral("N NUMERIC(15,2), D DATE, T TIMESTAMP, H TIME, C CHAR(4), V VARCHAR(60), "
+                                      "B BLOB SUB_TYPE TEXT, O BOOLEAN, F DOUBLE PRECISION, X BLOB SUB_TYPE 0, "
+                                      "S SMALLINT, G BIGINT, K CHAR(8) CHARACTER SET OCTETS");
+    // Firebird 4's types besides: zones by name and by offset, DECFLOAT's trailing zeros and
+    // special values, the extremes of 38 digits.
+    const bool fb4 = VersionMoteur(e.session.dbZelto) >= 4;
+    QString valeurs4, changes4;
+    if (fb4) {
+        colonnes += QStringLiteral(", TZ TIMESTAMP WITH TIME ZONE, HZ TIME WITH TIME ZONE, I INT128, "
+                                   "N38 NUMERIC(38,4), DF DECFLOAT(16), DG DECFLOAT(34)");
+        valeurs4 = QStringLiteral(", TIMESTAMP '2026-12-11 10:20:30.1234 Europe/Paris', TIME '23:59:59.9999 +05:30', "
+                                  "-170141183460469231731687303715884105728, -9999999999999999999999999999999999.9999, "
+                                  "1.50, -1.000000000000000000000000000000001E-6000");
+        changes4 = QStringLiteral(", TZ = TIMESTAMP '2026-03-29 01:30:00.0001 +01:00', HZ = NULL, I = 1, N38 = 0.0001, "
+                                  "DF = 1.5, DG = 'NaN'");
+    }
     e.executer({QStringLiteral("CREATE TABLE ESSAI_CLE (ID INTEGER NOT NULL PRIMARY KEY, %1)").arg(colonnes),
                 QStringLiteral("CREATE TABLE ESSAI_SANS_CLE (ID INTEGER, %1)").arg(colonnes)});
     const QString valeurs = QStringLiteral(
         "-12.05, DATE '2026-02-28', TIMESTAMP '2026-12-11 10:20:30.1234', TIME '23:59:59.9999', 'ab', "
         "'L''été\nà Noël', 'un texte long\r\nsur deux lignes', TRUE, 0.1, X'00FF7F0A', -32768, 9223372036854775807, "
-        "X'8000000001000000'");
+        "X'8000000001000000'") + valeurs4;
     QStringList remplir;
     for (const QString& t : {QStringLiteral("ESSAI_CLE"), QStringLiteral("ESSAI_SANS_CLE")})
         for (int id = 1; id <= 3; ++id)
@@ -111,7 +131,7 @@ void TestLignes::allerRetour()
     for (const QString& t : {QStringLiteral("ESSAI_CLE"), QStringLiteral("ESSAI_SANS_CLE")}) {
         tr.executeImmediate(QStringLiteral("UPDATE %1 SET N = 1, D = NULL, T = TIMESTAMP '2027-01-01 00:00:00.0001', "
                                            "H = NULL, C = 'zz', V = 'nouveau', B = NULL, O = FALSE, F = 1e300, X = NULL, "
-                                           "S = 0, G = NULL, K = NULL WHERE ID = 1").arg(t));
+                                           "S = 0, G = NULL, K = NULL%2 WHERE ID = 1").arg(t, changes4));
         tr.executeImmediate(QStringLiteral("DELETE FROM %1 WHERE ID = 2").arg(t));
         tr.executeImmediate(QStringLiteral("UPDATE %1 SET V = V WHERE ID = 3").arg(t));
         tr.executeImmediate(QStringLiteral("INSERT INTO %1 (ID, V) VALUES (4, 'ajouté')").arg(t));
@@ -128,6 +148,9 @@ void TestLignes::allerRetour()
     QTemporaryDir dossier;
     JournalAnnulation journal;
     journal_annulation::EnteteJournal entete;
+    // The journal written in one time zone, the undo made in another: the same database.
+    if (fb4)
+        e.executer({QStringLiteral("SET TIME ZONE 'Pacific/Auckland'")});
     entete.creationBase = journal_annulation::CreationBase(db);
     entete.moment = QDateTime(QDate(2026, 12, 11), QTime(9, 30));
     journal.creer(dossier.path(), entete);
@@ -152,7 +175,19 @@ void TestLignes::allerRetour()
     QCOMPARE(comptage.natures.value(QStringLiteral("ESSAI_CLE 4")), (QList<int>{A}));
     QCOMPARE(comptage.natures.value(QStringLiteral("ESSAI_SANS_CLE #")).size(), 4);
     QVERIFY(contenu(e) != avant);
+    QCOMPARE(comptage.apercu.value(QStringLiteral("T")), QStringLiteral("2026-12-11 10:20:30>2027-01-01 00:00:00"));
+    if (fb4) {
+        QCOMPARE(comptage.apercu.value(QStringLiteral("TZ")),
+                 QStringLiteral("2026-12-11 10:20:30 Europe/Paris>2026-03-29 01:30:00 +01:00"));
+        QCOMPARE(comptage.apercu.value(QStringLiteral("HZ")), QStringLiteral("23:59:59 +05:30>"));
+        QCOMPARE(comptage.apercu.value(QStringLiteral("I")), QStringLiteral("-170141183460469231731687303715884105728>1"));
+        QCOMPARE(comptage.apercu.value(QStringLiteral("N38")),
+                 QStringLiteral("-9999999999999999999999999999999999.9999>0.0001"));
+        QCOMPARE(comptage.apercu.value(QStringLiteral("DF")), QStringLiteral("1.50>1.5"));
+    }
 
+    if (fb4)
+        e.executer({QStringLiteral("SET TIME ZONE 'America/Los_Angeles'")});
     Annulation annulation(db);
     const Annulation::Resultat r = annulation.annuler(journal.chemin(), false);
     QVERIFY2(r.issue == Annulation::Issue::Faite, qPrintable(r.texteEchec()));

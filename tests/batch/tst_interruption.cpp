@@ -417,12 +417,13 @@ private Q_SLOTS:
             SessionEssai lecture;   // a copy of the same template: the figures before
             avant = Etat::lire(lecture);
         }
+        // Embedded, or through MSP_FBVIA's server when this engine cannot open the file.
+        const QString acces = serveur ? hote : ViaServeur().section(u':', 0, 0);
         ecrire(d.filePath(QStringLiteral("racine/Program/zeltoQ58.conf")),
                QStringLiteral("[Configuration]\nServeur=0\n\n[Serveur0]\nIPServeur=%4\nPortDonnee=%5\nTemporaire=%1/\n"
                               "Racine=%2/\nDernier=\nCentre=1001\nAlias=%3\nNom=TEST\nToken=\nNiveauDebug=0\n")
                    .arg(d.filePath(QStringLiteral("temp")), d.filePath(QStringLiteral("racine")), base.chemin,
-                        serveur ? hote.section(u'/', 0, 0) : QString(),
-                        serveur ? hote.section(u'/', 1) : QStringLiteral("3050"))
+                        acces.section(u'/', 0, 0), acces.isEmpty() ? QStringLiteral("3050") : acces.section(u'/', 1))
                    .toUtf8());
         ecrire(d.filePath(QStringLiteral("job.ini")),
                "[Selection]\nrgSource=2\n[Options]\ncbIncPrel=1\ncbMsg=1\nMemo1=Bonjour\ncbCreate=1\n");

@@ -51,7 +51,7 @@ void TestPannes::serveurTuePendantUneOperation()
                            "BEGIN WHILE (I < 40000000) DO I = I + 1; END")});
     ServeurPrive serveur(prog.d(QStringLiteral("serveur")), kPortPrive);
     QVERIFY(serveur.demarrer());
-    prog.configurer(base.chemin, QStringLiteral("127.0.0.1"), kPortPrive);
+    prog.configurer(base.chemin, QStringLiteral("127.0.0.1"), serveur.port());
     ProgrammeEssai::ecrire(prog.d(QStringLiteral("clients.csv")), "900001\r\n1\r\n2\r\n");
     ProgrammeEssai::ecrire(prog.d(QStringLiteral("job.ini")), kJob);
 

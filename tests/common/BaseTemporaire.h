@@ -1,6 +1,7 @@
 #pragma once
 // A database of its own for one test: created empty in a temporary folder, or copied from the
 // club test database template (MSP_TESTDB), since tests run in parallel.
+#include "db/Connexion.h"
 #include "db/Firebird.h"
 
 #include <QFile>
@@ -9,9 +10,17 @@
 
 inline const QString kBibliotheque = QStringLiteral("libfbclient.so.2");
 
+// MSP_FBVIA ("host/port:"): the tests' database files are opened through that server instead of
+// the embedded engine (3.0's library against a 4.0 server, whose files 3.0's engine cannot open).
+inline QString ViaServeur()
+{
+    return qEnvironmentVariable("MSP_FBVIA");
+}
+
 inline QStringList parametresConnexion()
 {
-    return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"), QStringLiteral("lc_ctype=ISO8859_1")};
+    const QString motDePasse = ViaServeur().isEmpty() ? QStringLiteral("masterkey") : MotDePasseIntegre(false);
+    return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + motDePasse, QStringLiteral("lc_ctype=ISO8859_1")};
 }
 
 inline QStringList parametresTransaction()
@@ -27,7 +36,7 @@ public:
     {
         chemin = dossier.filePath(QStringLiteral("base.fdb"));
         if (modele.isEmpty())
-            fb::Database::creer(kBibliotheque, chemin, parametresConnexion());
+            fb::Database::creer(kBibliotheque, ViaServeur() + chemin, parametresConnexion());
         else if (!QFile::copy(modele, chemin))
             qFatal("copie impossible de %s", qPrintable(modele));
         QFile::setPermissions(chemin, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
@@ -38,7 +47,7 @@ public:
     void ouvrir(fb::Database& base, const QString& prefixe = QString()) const
     {
         base.setLibraryName(kBibliotheque);
-        base.setDatabaseName(prefixe + chemin);
+        base.setDatabaseName((prefixe.isEmpty() ? ViaServeur() : prefixe) + chemin);
         base.setParams(parametresConnexion());
         base.open();
     }
@@ -54,7 +63,7 @@ public:
 inline void OuvrirFichier(fb::Database& base, const QString& chemin)
 {
     base.setLibraryName(kBibliotheque);
-    base.setDatabaseName(chemin);
+    base.setDatabaseName(ViaServeur() + chemin);
     base.setParams(parametresConnexion());
     base.open();
 }
@@ -96,3 +105,17 @@ inline QString ValeurSur(const QString& chemin, const QString& sql)
 
 inline void BaseTemporaire::executer(const QStringList& instructions) const { ExecuterSur(chemin, instructions); }
 inline QString BaseTemporaire::valeur(const QString& sql) const { return ValeurSur(chemin, sql); }
+
+// The major version of the engine behind `base` (3 for Firebird 3.0, 4 for 4.0...).
+inline int VersionMoteur(fb::Database& base)
+{
+    fb::Transaction tr(base);
+    tr.start();
+    fb::Query q(base, tr);
+    q.setSql(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE"));
+    q.execute();
+    const int version = q.asString(0).section(QLatin1Char('.'), 0, 0).toInt();
+    q.close();
+    tr.commit();
+    return version;
+}

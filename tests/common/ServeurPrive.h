@@ -11,7 +11,11 @@
 class ServeurPrive
 {
 public:
-    ServeurPrive(const QString& dossier, int port) : m_dossier(dossier), m_port(port) {}
+    // MSP_DECALAGE_PORTS moves the port of a test run again on another Firebird beside this one.
+    ServeurPrive(const QString& dossier, int port)
+        : m_dossier(dossier), m_port(port + qEnvironmentVariableIntValue("MSP_DECALAGE_PORTS"))
+    {
+    }
     ~ServeurPrive() { script({QStringLiteral("stop"), m_dossier}); }
     ServeurPrive(const ServeurPrive&) = delete;
     ServeurPrive& operator=(const ServeurPrive&) = delete;
@@ -33,10 +37,16 @@ private:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MSP_MOT_DE_PASSE"), MotDePasseIntegre(false));
+        const QString source = qEnvironmentVariable("MSP_SOURCE_DIR");
+        QStringList commande{source + QStringLiteral("/testdb/fbserver-prive.sh")};
+        // MSP_PRIVE_RACINE: a test run here against Firebird 4.0 gets a 4.0 server, started in
+        // the root of the 4.0 tests.
+        if (const QString racine = qEnvironmentVariable("MSP_PRIVE_RACINE"); !racine.isEmpty())
+            commande = QStringList{source + QStringLiteral("/testdb/fb4.sh"), QStringLiteral("exec"), racine,
+                                   QStringLiteral("bash")} + commande;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QStringLiteral("bash"),
-                QStringList{qEnvironmentVariable("MSP_SOURCE_DIR") + QStringLiteral("/testdb/fbserver-prive.sh")} + arguments);
+        p.start(QStringLiteral("bash"), commande + arguments);
         return p.waitForFinished(60000) ? p.exitCode() : -1;
     }
 

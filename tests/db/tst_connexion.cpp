@@ -195,7 +195,9 @@ private Q_SLOTS:
         QCOMPARE(q.asString(2), QStringLiteral("OUTILS"));
         QCOMPARE(q.asString(3).trimmed(), QStringLiteral("SYSDBA"));
         QCOMPARE(q.asInteger(4), 21);   // ISO8859_1
-        QCOMPARE(q.asInteger(5), 2);    // read committed, record version
+        // Read committed, record version; Firebird 4's default ReadConsistency = 1 makes every
+        // read committed transaction read consistency (4) instead.
+        QCOMPARE(q.asInteger(5), VersionMoteur(session.dbZelto) >= 4 ? 4 : 2);
         QCOMPARE(q.asInteger(6), -1);   // wait
         QCOMPARE(q.asInteger(7), 0);    // read-write
         QCOMPARE(q.isNull(8), serveur().first.isEmpty());   // no protocol in-process

@@ -135,7 +135,11 @@ class TestSauvegarde : public QObject
     {
         QProcess gbak;
         gbak.setProcessChannelMode(QProcess::MergedChannels);
-        gbak.start(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), fichier, base});
+        QStringList arguments{QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA")};
+        if (!ViaServeur().isEmpty())   // the server's own gbak reads its own version of backup
+            arguments << QStringLiteral("-password") << MotDePasseIntegre(false) << QStringLiteral("-se")
+                      << ViaServeur() + QStringLiteral("service_mgr");
+        gbak.start(QStringLiteral("gbak"), arguments << fichier << base);
         if (!gbak.waitForFinished(60000)) {
             gbak.kill();
             gbak.waitForFinished();
@@ -187,7 +191,7 @@ private Q_SLOTS:
         const QString restauree = sortie(QStringLiteral("restauree.fdb"));
         const QString erreur = restaurer(fichier, restauree);
         QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
-        QCOMPARE(empreinte(restauree), avant);
+        QCOMPARE(empreinte(ViaServeur() + restauree), avant);
         QCOMPARE(empreinte(prefixe() + m_base->chemin), avant);
     }
 
@@ -259,7 +263,12 @@ private Q_SLOTS:
     void echecEnCoursSupprimeLeFichierPartiel()
     {
         // The embedded engine writes the file in this process: a file size limit makes the
-        // backup fail part-way, as a full disk would.
+        // backup fail part-way, as a full disk would. The database is made read-only first, so
+        // that the limit meets the backup file alone (Firebird 4 writes to the database while it
+        // backs it up, and an engine stopped there never ends).
+        QProcess gfix;
+        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-mode"), QStringLiteral("read_only"), m_base->chemin});
+        QVERIFY(gfix.waitForFinished(60000) && gfix.exitCode() == 0);
         const QStringList avant = empreinte(m_base->chemin);
         {
             // The engine's lock table is mapped at the first attachment; later growth of other

@@ -22,7 +22,7 @@ private Q_SLOTS:
         QTest::newRow("mSQL2") << "mSQL2" << 26 << 635 << QByteArray("6498f1571df5440a69354ea48fd229ea62382d88");
         QTest::newRow("mSQL3") << "mSQL3" << 29 << 917 << QByteArray("3e83bc8b1e177fd8fbd1f801180025645cad79ff");
         QTest::newRow("mSQL4") << "mSQL4" << 37 << 878 << QByteArray("bd4e55bee286e4e2ab712094f9ea4e27f6544125");
-        QTest::newRow("mSQL7") << "mSQL7" << 141 << 4479 << QByteArray("fc79146e4fd77e3c97174d2e7772e692f591047b");
+        QTest::newRow("mSQL7") << "mSQL7" << 140 << 4461 << QByteArray("4db2fba9c9ccc65781ef2971ccf731a411817224");
         QTest::newRow("mSQL_PS1") << "mSQL_PS1" << 75 << 1984 << QByteArray("c35a9678e6d96b17897adf52e0723080cdf70b0a");
     }
 

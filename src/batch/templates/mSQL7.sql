@@ -57,7 +57,6 @@ BEGIN
       -- sécurité
       IF (IDTVA IS NULL) THEN
       BEGIN
-        SUSPEND;
         EXIT;
       END
 
