@@ -1,5 +1,6 @@
 #include "annulation/Annulation.h"
 
+#include "annulation/EmpreinteLigne.h"
 #include "annulation/LectureJournal.h"
 #include "annulation/StructureTable.h"
 #include "db/Firebird.h"
@@ -7,17 +8,36 @@
 #include <QDir>
 #include <QHash>
 #include <memory>
+#include <optional>
 
 namespace {
 
-// SQL codes of the refusals that name a row rather than end the undo.
-constexpr int kCleEnDouble = -803;     // the row exists again
-constexpr int kCleEtrangere = -530;    // a row it refers to, or that refers to it, changed
-constexpr int kConflitVerrou = -913;   // another transaction holds the row
-constexpr int kVerrouSansAttente = -901;
+// The engine's own codes of the refusals that name a row rather than end the undo (an SQL code
+// such as -901 stands for many unrelated errors).
+constexpr qint64 kLockConflict = 335544345;       // isc_lock_conflict
+constexpr qint64 kUpdateConflict = 335544451;     // isc_update_conflict
+constexpr qint64 kDeadlock = 335544336;           // isc_deadlock
+constexpr qint64 kLockTimeout = 335544510;        // isc_lock_timeout
+constexpr qint64 kNoDup = 335544349;              // isc_no_dup
+constexpr qint64 kUniqueKey = 335544665;          // isc_unique_key_violation
+constexpr qint64 kForeignKey = 335544466;         // isc_foreign_key
 
 struct Interruption
 {
+};
+
+// How a row of a block stands now, once the later blocks are undone.
+enum class Trace {
+    Laissee,    // as the block's operation left it: the operation committed
+    Avant,      // as it was before the operation: the operation never committed
+    Autre,      // neither: changed since, or put back already
+    Muette,     // nothing tells (an inserted row that is not there)
+};
+
+struct Courante
+{
+    qint64 version = 0;
+    QByteArray empreinte;
 };
 
 // Puts the statements of a journal back, one row at a time, on the undo's transaction.
@@ -27,14 +47,30 @@ public:
     Retour(fb::Database& base, fb::Transaction& tr, StructuresTables& structures)
         : m_base(base), m_tr(tr), m_structures(structures)
     {
+        fb::Query q(m_base, m_tr);
+        q.setSql(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"));
+        q.execute();
+        m_propre = q.asInt64(0);
+        q.close();
     }
 
-    // False when the row no longer is as the run left it (the conflict is noted).
+    // False when the row no longer stands as the block left it (the conflict is noted).
     bool appliquer(const InstructionJournal& i)
     {
         const StructureTable& s = m_structures.structure(i.table);
         verifierNoms(s, i);
         const QString table = IdentifiantSql(s.nom);
+        qint64 version = 0;
+        if (i.genre != InstructionJournal::Genre::Reinserer) {
+            // The value check: the whole row, as the block's operation left it, and carrying its
+            // version (or this undo's, for a row that a later block put back).
+            const std::optional<Courante> c = lire(s, i);
+            if (!c)
+                return noter(s, i, QStringLiteral("supprimée depuis le traitement"));
+            if ((c->version != i.version && c->version != m_propre) || c->empreinte != i.empreinte)
+                return noter(s, i, QStringLiteral("modifiée depuis le traitement"));
+            version = c->version;
+        }
         QStringList affectations, noms, marques;
         for (int k = 0; k < i.colonnes.size(); ++k) {
             const QString v = QStringLiteral(":V") + QString::number(k);
@@ -45,10 +81,11 @@ public:
         QString sql;
         switch (i.genre) {
         case InstructionJournal::Genre::Retablir:
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, affectations.join(QStringLiteral(", ")), condition(i));
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                      .arg(table, affectations.join(QStringLiteral(", ")), condition(i, QStringLiteral("= :VERSION")));
             break;
         case InstructionJournal::Genre::Supprimer:
-            sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, condition(i));
+            sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, condition(i, QStringLiteral("= :VERSION")));
             break;
         case InstructionJournal::Genre::Reinserer:
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -66,22 +103,19 @@ public:
         if (i.genre != InstructionJournal::Genre::Reinserer) {
             for (int k = 0; k < i.valeursCle.size(); ++k)
                 poserCle(q, i, k);
-            q.setParam(QStringLiteral("VERSION"), i.version);
+            // The version just read: whatever another transaction committed since refuses it.
+            q.setParam(QStringLiteral("VERSION"), version);
         }
         try {
             q.execute();
         } catch (const DbError& e) {
-            switch (e.sqlCode()) {
-            case kCleEnDouble:
+            if (e.aCode(kNoDup) || e.aCode(kUniqueKey))
                 return noter(s, i, QStringLiteral("ajoutée de nouveau depuis le traitement"));
-            case kCleEtrangere:
+            if (e.aCode(kForeignKey))
                 return noter(s, i, QStringLiteral("liée à une ligne changée depuis le traitement"));
-            case kConflitVerrou:
-            case kVerrouSansAttente:
+            if (e.aCode(kLockConflict) || e.aCode(kUpdateConflict) || e.aCode(kDeadlock) || e.aCode(kLockTimeout))
                 return noter(s, i, QStringLiteral("en cours de modification par une autre transaction"));
-            default:
-                throw;
-            }
+            throw;
         }
         if (i.genre == InstructionJournal::Genre::Reinserer || q.rowsAffected() == 1)
             return true;
@@ -89,37 +123,57 @@ public:
                                         : QStringLiteral("supprimée depuis le traitement"));
     }
 
-    // Whether the row stands as the run's transaction wrote it: a block whose commit is not
-    // known committed if any of its rows does.
-    bool ecriteParLeTraitement(const InstructionJournal& i)
+    // What the row tells of its block's commit, from its record version.
+    Trace trace(const InstructionJournal& i)
     {
         const StructureTable& s = m_structures.structure(i.table);
         verifierNoms(s, i);
-        if (i.genre == InstructionJournal::Genre::Reinserer)
-            return !s.parDbKey() && !existe(s, i);
-        fb::Query& q = requete(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(IdentifiantSql(s.nom), condition(i)));
-        for (int k = 0; k < i.valeursCle.size(); ++k)
-            poserCle(q, i, k);
-        q.setParam(QStringLiteral("VERSION"), i.version);
-        q.execute();
-        const bool trouvee = !q.eof();
-        q.close();
-        return trouvee;
+        switch (i.genre) {
+        case InstructionJournal::Genre::Retablir: {
+            const std::optional<Courante> c = lire(s, i);
+            if (!c)
+                return Trace::Autre;
+            if (c->version == i.version || c->version == m_propre)
+                return Trace::Laissee;
+            return c->version == i.versionAvant ? Trace::Avant : Trace::Autre;
+        }
+        case InstructionJournal::Genre::Supprimer: {
+            const std::optional<Courante> c = lire(s, i);
+            if (!c)
+                return Trace::Muette;
+            return c->version == i.version || c->version == m_propre ? Trace::Laissee : Trace::Autre;
+        }
+        case InstructionJournal::Genre::Reinserer: {
+            if (s.parDbKey())
+                return Trace::Muette;
+            const std::optional<Courante> c = lire(s, i);
+            if (!c)
+                return Trace::Laissee;
+            return c->version == i.versionAvant ? Trace::Avant : Trace::Autre;
+        }
+        }
+        return Trace::Muette;
+    }
+
+    // A row of a block that cannot be known committed or not: already put back, or changed.
+    void noterIncertaine(const InstructionJournal& i)
+    {
+        noter(m_structures.structure(i.table), i, QStringLiteral("changée depuis le traitement, ou déjà rétablie"));
     }
 
     const QList<Annulation::Conflit>& conflits() const { return m_conflits; }
     qint64 nombreConflits() const { return m_nombreConflits; }
 
 private:
-    // The row's own version, or the undo's: a row that a later operation's undo put back
-    // already is this transaction's.
-    static QString condition(const InstructionJournal& i)
+    // The row's key, and its version compared by `version`.
+    static QString condition(const InstructionJournal& i, const QString& version)
     {
         QStringList c;
         for (int k = 0; k < i.colonnesCle.size(); ++k)
             c << (i.parDbKey() ? QStringLiteral("RDB$DB_KEY") : IdentifiantSql(i.colonnesCle.at(k))) + QStringLiteral(" = :K")
                     + QString::number(k);
-        c << QStringLiteral("(RDB$RECORD_VERSION = :VERSION OR RDB$RECORD_VERSION = CURRENT_TRANSACTION)");
+        if (!version.isEmpty())
+            c << QStringLiteral("RDB$RECORD_VERSION ") + version;
         return c.join(QStringLiteral(" AND "));
     }
 
@@ -136,24 +190,70 @@ private:
                 throw DbError(QStringLiteral("La colonne %1.%2 du journal n'existe pas dans la base.").arg(i.table, n));
     }
 
+    // The key of the row the statement names: its WHERE, or a deleted row's key columns.
+    std::pair<QStringList, QList<QByteArray>> cle(const StructureTable& s, const InstructionJournal& i) const
+    {
+        if (i.genre != InstructionJournal::Genre::Reinserer)
+            return {i.parDbKey() ? QStringList{QStringLiteral("RDB$DB_KEY")} : i.colonnesCle, i.valeursCle};
+        QList<QByteArray> valeurs;
+        for (const QString& k : s.cle)
+            valeurs << i.valeurs.value(int(i.colonnes.indexOf(k))).value_or(QByteArray());
+        return {s.cle, valeurs};
+    }
+
+    void poserCles(fb::Query& q, const StructureTable& s, const QStringList& noms, const QList<QByteArray>& valeurs) const
+    {
+        for (int k = 0; k < valeurs.size(); ++k) {
+            const QString nom = QStringLiteral("K") + QString::number(k);
+            if (noms.value(k) == QLatin1String("RDB$DB_KEY"))
+                q.setParamBytes(nom, valeurs.at(k));
+            else
+                PoserCle(q, nom, valeurs.at(k), s.entieres.contains(noms.value(k)));
+        }
+    }
+
+    static QString conditionCle(const QStringList& noms)
+    {
+        QStringList c;
+        for (int k = 0; k < noms.size(); ++k)
+            c << (noms.at(k) == QLatin1String("RDB$DB_KEY") ? noms.at(k) : IdentifiantSql(noms.at(k)))
+                    + QStringLiteral(" = :K") + QString::number(k);
+        return c.join(QStringLiteral(" AND "));
+    }
+
+    // The row as it stands now (this transaction's own changes included): its version and
+    // the digest of its whole image; nothing when it is not there.
+    std::optional<Courante> lire(const StructureTable& s, const InstructionJournal& i)
+    {
+        const auto [noms, valeurs] = cle(s, i);
+        if (noms.isEmpty())
+            return std::nullopt;
+        QStringList colonnes;
+        for (const QString& c : s.colonnes)
+            colonnes << IdentifiantSql(c);
+        fb::Query& q = requete(QStringLiteral("SELECT RDB$RECORD_VERSION, %1 FROM %2 WHERE %3")
+                                   .arg(colonnes.join(QStringLiteral(", ")), IdentifiantSql(s.nom), conditionCle(noms)));
+        poserCles(q, s, noms, valeurs);
+        q.execute();
+        std::optional<Courante> c;
+        if (!q.eof()) {
+            QList<Cellule> image;
+            image.reserve(s.colonnes.size());
+            for (int k = 0; k < s.colonnes.size(); ++k)
+                image << Cellule::lire(q, k + 1);
+            c = Courante{q.asInt64(0), EmpreinteImage(image)};
+        }
+        q.close();
+        return c;
+    }
+
     bool existe(const StructureTable& s, const InstructionJournal& i)
     {
         if (s.parDbKey() && i.genre == InstructionJournal::Genre::Reinserer)
             return false;
-        QStringList c;
-        QList<QByteArray> valeurs;
-        if (i.genre == InstructionJournal::Genre::Reinserer) {
-            for (const QString& k : s.cle)
-                valeurs << i.valeurs.value(int(i.colonnes.indexOf(k))).value_or(QByteArray());
-        } else {
-            valeurs = i.valeursCle;
-        }
-        const QStringList cle = s.parDbKey() ? QStringList{QStringLiteral("RDB$DB_KEY")} : s.cle;
-        for (int k = 0; k < cle.size(); ++k)
-            c << (s.parDbKey() ? cle.at(k) : IdentifiantSql(cle.at(k))) + QStringLiteral(" = :K") + QString::number(k);
-        fb::Query& q = requete(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(IdentifiantSql(s.nom), c.join(QStringLiteral(" AND "))));
-        for (int k = 0; k < valeurs.size(); ++k)
-            PoserCle(q, QStringLiteral("K") + QString::number(k), valeurs.at(k), s.entieres.contains(cle.at(k)));
+        const auto [noms, valeurs] = cle(s, i);
+        fb::Query& q = requete(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(IdentifiantSql(s.nom), conditionCle(noms)));
+        poserCles(q, s, noms, valeurs);
         q.execute();
         const bool trouvee = !q.eof();
         q.close();
@@ -193,12 +293,18 @@ private:
     fb::Database& m_base;
     fb::Transaction& m_tr;
     StructuresTables& m_structures;
+    qint64 m_propre = 0;   // this undo's transaction
     QHash<QString, std::shared_ptr<fb::Query>> m_requetes;
     QList<Annulation::Conflit> m_conflits;
     qint64 m_nombreConflits = 0;
 };
 
 struct ArretParcours
+{
+};
+
+// The undo stops with nothing changed, for the reason its result already holds.
+struct Abandon
 {
 };
 
@@ -273,21 +379,49 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
                 total += b.instructions;
             qint64 faites = 0;
             const QList<BlocJournal>& blocs = lecture->blocs();
+            // How a block's rows stand, for a block whose commit the journal does not tell: any
+            // row as the block left it says it committed; rows neither so nor as they were
+            // before say it was put back already or changed since.
+            enum class Engagement { Validee, JamaisValidee, Incertaine };
+            const auto engagement = [&](const BlocJournal& b) {
+                bool autre = false;
+                try {
+                    lecture->parcourir(b, [&](const InstructionJournal& i) {
+                        verifierInterruption();
+                        const Trace t = retour.trace(i);
+                        if (t == Trace::Laissee)
+                            throw ArretParcours{};
+                        autre = autre || t == Trace::Autre;
+                    });
+                } catch (const ArretParcours&) {
+                    return Engagement::Validee;
+                }
+                return autre ? Engagement::Incertaine : Engagement::JamaisValidee;
+            };
+            // A block without its end line (only the last can be) was cut before its commit,
+            // or the journal was cut after it: what the database shows decides.
+            if (!blocs.isEmpty() && !blocs.last().complet && engagement(blocs.last()) != Engagement::JamaisValidee) {
+                r.issue = Issue::Illisible;
+                r.erreur = QStringLiteral("Le journal %1 s'arrête au milieu du bloc de l'opération %2, que le traitement a "
+                                          "validée : ses lignes ne peuvent pas toutes être rétablies. Rien n'a été modifié.")
+                               .arg(QDir::toNativeSeparators(journal), blocs.last().modele);
+                throw Abandon{};
+            }
             for (auto b = blocs.crbegin(); b != blocs.crend(); ++b) {
-                bool valide = b->etat == BlocJournal::Etat::Validee;
-                if (b->etat == BlocJournal::Etat::Inconnue) {
-                    // The run ended between this block's flush and its mark: it committed
-                    // when one of its rows stands as it wrote it.
-                    try {
+                bool valide = b->complet && b->etat == BlocJournal::Etat::Validee;
+                if (b->complet && b->etat == BlocJournal::Etat::Inconnue) {
+                    // The run ended between this block's flush and its mark, or the marks were
+                    // taken out.
+                    const Engagement e = engagement(*b);
+                    if (e == Engagement::Incertaine) {
                         lecture->parcourir(*b, [&](const InstructionJournal& i) {
                             verifierInterruption();
-                            if (retour.ecriteParLeTraitement(i)) {
-                                valide = true;
-                                throw ArretParcours{};
-                            }
+                            if (retour.trace(i) == Trace::Autre)
+                                retour.noterIncertaine(i);
                         });
-                    } catch (const ArretParcours&) {
+                        continue;
                     }
+                    valide = e == Engagement::Validee;
                 }
                 if (!valide) {
                     if (b->instructions > 0)
@@ -328,6 +462,11 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
                 m_enCours = false;
             }
             verifierInterruption();
+            if (!lecture->inchange()) {
+                r.issue = Issue::Illisible;
+                r.erreur = lecture->texteChange();
+                throw Abandon{};
+            }
             if (r.nombreConflits > 0) {
                 tr.rollback();
                 r.issue = Issue::Refusee;
@@ -340,6 +479,8 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
                 r.issue = Issue::Faite;
             }
         }
+    } catch (const Abandon&) {
+        // r says why.
     } catch (const Interruption&) {
         r.issue = Issue::Interrompue;
     } catch (const ErreurLectureJournal& e) {

@@ -1,5 +1,6 @@
 #include "annulation/JournalAnnulation.h"
 
+#include "annulation/EmpreinteLigne.h"
 #include "db/Firebird.h"
 
 #include <QDir>
@@ -101,6 +102,16 @@ QString InstructionRetour(const LigneChangee& l, qint64 transaction)
                                                             conditionRetour(l, transaction));
 }
 
+QString ControleRetour(const LigneChangee& l)
+{
+    QStringList c;
+    if (l.nature != LigneChangee::Nature::Suppression)
+        c << QString::fromUtf8(journal_annulation::kImageApres) + QString::fromLatin1(EmpreinteImage(l.apres).toHex());
+    if (l.nature != LigneChangee::Nature::Ajout)
+        c << QString::fromUtf8(journal_annulation::kVersionAvant) + QString::number(l.versionAvant);
+    return QStringLiteral("-- ") + c.join(QStringLiteral(", "));
+}
+
 JournalAnnulation::~JournalAnnulation()
 {
     fermer();
@@ -171,7 +182,7 @@ void JournalAnnulation::ligne(const LigneChangee& l)
                     m_chemin, QStringLiteral("la valeur de %1.%2 (ligne %3) dépasse 64 Ko : l'annulation ne pourrait pas la "
                                              "remettre")
                                   .arg(l.table->nom, l.table->colonnes.value(i), l.texteCle()));
-    ecrire(InstructionRetour(l, m_transaction));
+    ecrire(InstructionRetour(l, m_transaction) + QLatin1Char(' ') + ControleRetour(l));
     ++m_lignesBloc;
 }
 

@@ -17,7 +17,15 @@ using ErreurJournalAnnulation = ErreurJournal;
 
 namespace journal_annulation {
 
-inline constexpr char kEntete[] = "-- Module spécial : journal d'annulation, version 1";
+// The version says what each row's line holds: from 2 on, the control that the undo checks
+// (the image after, the record version before). A journal of version 1 has none and is refused.
+inline constexpr int kVersion = 2;
+inline constexpr char kEnteteSansVersion[] = "-- Module spécial : journal d'annulation, version ";
+inline constexpr char kEntete[] = "-- Module spécial : journal d'annulation, version 2";
+// After each statement, on its line: "-- image après HEX, version avant N" (an updated row),
+// "-- image après HEX" (an inserted one), "-- version avant N" (a deleted one).
+inline constexpr char kImageApres[] = "image après ";
+inline constexpr char kVersionAvant[] = "version avant ";
 inline constexpr char kDebutOperation[] = "-- Opération ";
 inline constexpr char kFinOperation[] = "-- Fin de l'opération ";
 inline constexpr char kValidee[] = "-- Validée";
@@ -83,3 +91,5 @@ private:
 
 // The statement of the journal that puts one row back.
 QString InstructionRetour(const LigneChangee& l, qint64 transaction);
+// The comment that follows it: what the row must show for the undo to put it back.
+QString ControleRetour(const LigneChangee& l);
