@@ -328,7 +328,7 @@ void TestCommandeAnnulation::postes_data()
     QTest::newRow("a journal cut inside a committed block") << "coupe" << 1 << "au milieu du bloc de l'opération %1";
     QTest::newRow("undone again without its marks") << "marques" << 6 << "ou déjà rétablie";
     QTest::newRow("saved with CR LF and a byte-order mark") << "crlf" << 0 << "";
-    QTest::newRow("cut while it is read") << "lecture" << 1 << "";
+    QTest::newRow("cut while it is read") << "lecture" << 1 << "n'a été modifié.";
     QTest::newRow("a missing file") << "absent" << 1 << "absent.sql ne peut pas être lu : le fichier n'existe pas.";
     QTest::newRow("a row another session holds") << "verrou" << 6 << "ECHEANCIER %1 : en cours de modification par une autre transaction";
     QTest::newRow("a journal of the previous format") << "version1" << 1 << "écrit par une version précédente";
@@ -352,7 +352,7 @@ void TestCommandeAnnulation::postes()
         QString texte;
         QVERIFY(QTest::qWaitFor([&] {
             QFile f(e.journaux().value(0));
-            return f.open(QIODevice::ReadOnly) && (texte = QString::fromUtf8(f.readAll())).contains(QStringLiteral("\n-- Validée"));
+            return !f.fileName().isEmpty() && f.open(QIODevice::ReadOnly) && (texte = QString::fromUtf8(f.readAll())).contains(QStringLiteral("\n-- Validée"));
         }, 60000));
         QStringList ids;
         for (const auto& m : QRegularExpression(QStringLiteral("UPDATE ECHEANCIER SET ECHE_MONTANT .* WHERE ECHE_ID = (\\d+)")).globalMatch(texte))
@@ -422,13 +422,14 @@ void TestCommandeAnnulation::postes()
         QElapsedTimer t;
         t.start();
         for (bool ouvert = false; !ouvert && t.elapsed() < 60000; ::usleep(200))
-            for (const QFileInfo& fd : QDir(lien).entryInfoList(QDir::System))
-                ouvert = ouvert || fd.symLinkTarget() == canonique;
+            for (const QString& fd : QDir(lien).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                ouvert = ouvert || QFile::symLinkTarget(lien + QLatin1Char('/') + fd) == canonique;
         ::kill(pid_t(p.processId()), SIGSTOP);
-        QVERIFY(QFile::resize(journal, texte.size() / 2));
+        QVERIFY(QFile::resize(journal, texte.indexOf("\nUPDATE ", texte.size() / 2) + 12));   // within a statement
         ::kill(pid_t(p.processId()), SIGCONT);
         QVERIFY(p.waitForFinished(60000));
         undo.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        undo.sortie = QString::fromUtf8(p.readAllStandardOutput());
         undo.erreurs = QString::fromUtf8(p.readAllStandardError());
     } else {
         undo = e.annuler(journal);
