@@ -38,7 +38,7 @@ QString lire(const QByteArray& octets)
                 ++n;
                 exiger(!i.table.isEmpty() && i.version >= 0 && !i.colonnesCle.isEmpty() == (i.genre != InstructionJournal::Genre::Reinserer));
                 exiger(i.colonnes.size() == i.valeurs.size() && i.colonnesCle.size() == i.valeursCle.size());
-                exiger((i.empreinte.size() == 16) == (i.genre != InstructionJournal::Genre::Reinserer));
+                exiger((i.empreinte.size() == 8) == (i.genre != InstructionJournal::Genre::Reinserer));
                 exiger(i.genre != InstructionJournal::Genre::Reinserer || i.version == 0);
                 exiger(i.genre == InstructionJournal::Genre::Reinserer || i.version > 0);
                 exiger(b.genresTables.contains({int(i.genre), i.table}));

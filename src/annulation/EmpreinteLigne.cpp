@@ -15,5 +15,5 @@ QByteArray EmpreinteImage(const QList<Cellule>& image)
         h.addData(QByteArrayView(tete, sizeof tete));
         h.addData(c.octets);
     }
-    return h.result();
+    return h.result().left(8);
 }

@@ -7,5 +7,5 @@
 #include <QByteArray>
 #include <QList>
 
-// 16 bytes.
+// 8 bytes: a change that goes unseen once in 2^64 rows.
 QByteArray EmpreinteImage(const QList<Cellule>& image);

@@ -22,10 +22,11 @@ namespace journal_annulation {
 inline constexpr int kVersion = 2;
 inline constexpr char kEnteteSansVersion[] = "-- Module spécial : journal d'annulation, version ";
 inline constexpr char kEntete[] = "-- Module spécial : journal d'annulation, version 2";
-// After each statement, on its line: "-- image après HEX, version avant N" (an updated row),
-// "-- image après HEX" (an inserted one), "-- version avant N" (a deleted one).
-inline constexpr char kImageApres[] = "image après ";
-inline constexpr char kVersionAvant[] = "version avant ";
+// After each statement, on its line, kept short since every row has one: "-- après HEX, avant N"
+// (an updated row: the digest of its image after, its record version before), "-- après HEX"
+// (an inserted one), "-- avant N" (a deleted one).
+inline constexpr char kImageApres[] = "après ";
+inline constexpr char kVersionAvant[] = "avant ";
 inline constexpr char kDebutOperation[] = "-- Opération ";
 inline constexpr char kFinOperation[] = "-- Fin de l'opération ";
 inline constexpr char kValidee[] = "-- Validée";

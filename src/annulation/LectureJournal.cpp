@@ -181,7 +181,7 @@ private:
             erreur(QStringLiteral("la ligne n'est pas désignée par sa clé"));
     }
 
-    // "-- image après HEX, version avant N": what the row must show before it is put back.
+    // "-- après HEX, avant N": what the row must show before it is put back.
     void controle(InstructionJournal& i)
     {
         const Jeton j = m_l.suivant();
@@ -194,7 +194,7 @@ private:
             const QString versionAvant = QString::fromUtf8(journal_annulation::kVersionAvant);
             if (!image && partie.startsWith(imageApres)) {
                 const QByteArray hex = partie.mid(imageApres.size()).toLatin1();
-                if (hex.size() != 32 || !std::all_of(hex.cbegin(), hex.cend(), [](char c) {
+                if (hex.size() != 16 || !std::all_of(hex.cbegin(), hex.cend(), [](char c) {
                         return std::isxdigit(static_cast<unsigned char>(c));
                     }))
                     erreur(QStringLiteral("l'image de la ligne ne se lit pas"));

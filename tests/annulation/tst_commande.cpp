@@ -253,8 +253,8 @@ void TestCommandeAnnulation::refus()
         const QString id = cle("UPDATE ECHEANCIER SET .* WHERE ECHE_ID = (\\d+)");
         const QString version = e.base.valeur(QStringLiteral("SELECT RDB$RECORD_VERSION FROM ECHEANCIER WHERE ECHE_ID = ") + id);
         e.ecrire(journal, texte + "-- Opération mSQL7, transaction 999999\nUPDATE ECHEANCIER SET ECHE_LIBELLE = 'x' WHERE ECHE_ID = "
-                              + id.toLatin1() + " AND RDB$RECORD_VERSION = 999999; -- image après " + QByteArray(32, '0')
-                              + ", version avant " + version.toLatin1() + "\nUPDATE ECHEANCIER SET ECHE_LIB");
+                              + id.toLatin1() + " AND RDB$RECORD_VERSION = 999999; -- après " + QByteArray(16, '0')
+                              + ", avant " + version.toLatin1() + "\nUPDATE ECHEANCIER SET ECHE_LIB");
     } else if (cas == QLatin1String("marque")) {
         // Killed between the commit and its mark: the block's rows tell that it committed.
         e.ecrire(journal, texte.left(texte.lastIndexOf("-- Valid")));
