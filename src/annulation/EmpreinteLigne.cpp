@@ -7,7 +7,9 @@ QByteArray EmpreinteImage(const QList<Cellule>& image)
 {
     // Not a defence against anyone: the journal is a file its reader can edit anyway. Lengths
     // keep two images whose bytes merely run together apart.
-    QCryptographicHash h(QCryptographicHash::Md5);
+    // One per thread, reset for each row: a row's digest costs no allocation.
+    thread_local QCryptographicHash h(QCryptographicHash::Md5);
+    h.reset();
     for (const Cellule& c : image) {
         char tete[5];
         tete[0] = c.nul ? 0 : 1;

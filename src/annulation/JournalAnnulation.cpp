@@ -104,12 +104,14 @@ QString InstructionRetour(const LigneChangee& l, qint64 transaction)
 
 QString ControleRetour(const LigneChangee& l)
 {
-    QStringList c;
+    QString c = QStringLiteral("-- ");
     if (l.nature != LigneChangee::Nature::Suppression)
-        c << QString::fromUtf8(journal_annulation::kImageApres) + QString::fromLatin1(EmpreinteImage(l.apres).toHex());
+        c += QString::fromUtf8(journal_annulation::kImageApres) + QString::fromLatin1(EmpreinteImage(l.apres).toHex());
+    if (l.nature == LigneChangee::Nature::Modification)
+        c += QStringLiteral(", ");
     if (l.nature != LigneChangee::Nature::Ajout)
-        c << QString::fromUtf8(journal_annulation::kVersionAvant) + QString::number(l.versionAvant);
-    return QStringLiteral("-- ") + c.join(QStringLiteral(", "));
+        c += QString::fromUtf8(journal_annulation::kVersionAvant) + QString::number(l.versionAvant);
+    return c;
 }
 
 JournalAnnulation::~JournalAnnulation()

@@ -12,7 +12,14 @@
 
 inline void partagerMoteur(const QTemporaryDir& dossier)
 {
-    const QString systeme = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
+    // The installed engine's root (Debian: /usr/lib/<arch>/firebird/<version>).
+    QString systeme;
+    for (const QFileInfo& arch : QDir(QStringLiteral("/usr/lib")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& version : {QStringLiteral("3.0"), QStringLiteral("4.0")})
+            if (systeme.isEmpty() && QFile::exists(arch.filePath() + QStringLiteral("/firebird/") + version + QStringLiteral("/firebird.msg")))
+                systeme = arch.filePath() + QStringLiteral("/firebird/") + version;
+    if (systeme.isEmpty())
+        qFatal("no Firebird installation under /usr/lib");
     const QString racine = dossier.filePath(QStringLiteral("firebird"));
     QDir().mkpath(racine + QStringLiteral("/intl"));
     QFile::link(systeme + QStringLiteral("/firebird.msg"), racine + QStringLiteral("/firebird.msg"));
