@@ -130,7 +130,8 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
     ecrites.setSql(QStringLiteral("SELECT RDB$DB_KEY, %1 FROM %2 WHERE RDB$RECORD_VERSION = CURRENT_TRANSACTION")
                        .arg(colonnes, table));
     fb::Query avant(m_base, vue);
-    avant.setSql(QStringLiteral("SELECT RDB$DB_KEY, %1 FROM %2 WHERE RDB$DB_KEY IN (%3)").arg(colonnes, table, marquesLot()));
+    avant.setSql(QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION, %1 FROM %2 WHERE RDB$DB_KEY IN (%3)")
+                     .arg(colonnes, table, marquesLot()));
     QList<LigneChangee> lot;
     const auto vider = [&] {
         if (lot.isEmpty())
@@ -139,12 +140,15 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
             // The last lot repeats its last key up to the statement's size.
             for (int i = 0; i < kLot; ++i)
                 avant.setParamBytes(QStringLiteral("K") + QString::number(i), lot.at(std::min<qsizetype>(i, lot.size() - 1)).dbKey);
-            QHash<QByteArray, QList<Cellule>> trouvees;
+            QHash<QByteArray, std::pair<qint64, QList<Cellule>>> trouvees;
             for (avant.execute(); !avant.eof(); avant.next())
-                trouvees.insert(avant.asExactBytes(0), lireImage(avant, 1, s));
+                trouvees.insert(avant.asExactBytes(0), {avant.asInt64(1), lireImage(avant, 2, s)});
             avant.close();
-            for (LigneChangee& l : lot)
-                l.avant = trouvees.value(l.dbKey);
+            for (LigneChangee& l : lot) {
+                const auto t = trouvees.value(l.dbKey);
+                l.versionAvant = t.first;
+                l.avant = t.second;
+            }
         }
         for (LigneChangee& l : lot) {
             l.nature = l.avant.isEmpty() ? LigneChangee::Nature::Ajout : LigneChangee::Nature::Modification;
@@ -169,7 +173,7 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
 
     // Deleted rows: the rows before that the open transaction no longer sees.
     fb::Query toutes(m_base, vue);
-    toutes.setSql(QStringLiteral("SELECT RDB$DB_KEY, %1 FROM %2").arg(colonnes, table));
+    toutes.setSql(QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION, %1 FROM %2").arg(colonnes, table));
     fb::Query presente(m_base, m_execution);
     presente.setSql(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, conditionCle(s)));
     LigneChangee l;
@@ -177,7 +181,8 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
     l.nature = LigneChangee::Nature::Suppression;
     for (toutes.execute(); !toutes.eof(); toutes.next()) {
         l.dbKey = toutes.asExactBytes(0);
-        l.avant = lireImage(toutes, 1, s);
+        l.versionAvant = toutes.asInt64(1);
+        l.avant = lireImage(toutes, 2, s);
         poserCle(presente, l);
         presente.execute();
         const bool existe = !presente.eof();

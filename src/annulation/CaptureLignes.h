@@ -24,6 +24,7 @@ struct LigneChangee
     QList<Cellule> avant;   // one per column of the table; empty for an inserted row
     QList<Cellule> apres;   // empty for a deleted row
     QByteArray dbKey;       // the row's DB_KEY (its identity when the table has no primary key)
+    qint64 versionAvant = 0; // the record version `avant` was read from (updated and deleted rows)
 
     const QList<Cellule>& image() const { return apres.isEmpty() ? avant : apres; }
     QList<QByteArray> valeursCle() const;   // the key's cells, as bytes

@@ -36,12 +36,13 @@ QString entreApostrophes(const QString& t)
 }
 
 // A text is written as text when it reads back into the same bytes and holds no control
-// character a reader could miss (tabs and line ends aside).
+// character a reader could miss (tabs aside). A line end too goes as bytes: every statement of
+// the journal stays on one line, which an editor that rewrites line ends (CR LF) cannot change.
 bool texteSur(const QByteArray& octets)
 {
     for (const char ch : octets) {
         const auto u = static_cast<unsigned char>(ch);
-        if (u < 0x20 && ch != '\t' && ch != '\n' && ch != '\r')
+        if (u < 0x20 && ch != '\t')
             return false;
         if (u == 0x7F)
             return false;

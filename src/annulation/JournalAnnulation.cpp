@@ -1,5 +1,6 @@
 #include "annulation/JournalAnnulation.h"
 
+#include "annulation/EmpreinteLigne.h"
 #include "config/Environnement.h"
 #include "db/Firebird.h"
 
@@ -110,6 +111,18 @@ QString InstructionRetour(const LigneChangee& l, qint64 transaction)
                                                             conditionRetour(l, transaction));
 }
 
+QString ControleRetour(const LigneChangee& l)
+{
+    QString c = QStringLiteral("-- ");
+    if (l.nature != LigneChangee::Nature::Suppression)
+        c += QString::fromUtf8(journal_annulation::kImageApres) + QString::fromLatin1(EmpreinteImage(l.apres).toHex());
+    if (l.nature == LigneChangee::Nature::Modification)
+        c += QStringLiteral(", ");
+    if (l.nature != LigneChangee::Nature::Ajout)
+        c += QString::fromUtf8(journal_annulation::kVersionAvant) + QString::number(l.versionAvant);
+    return c;
+}
+
 JournalAnnulation::~JournalAnnulation()
 {
     fermer();
@@ -146,6 +159,8 @@ void JournalAnnulation::creer(const QString& dossier, const journal_annulation::
     ecrire(QStringLiteral("-- Traitement du : ") + entete.moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     ecrire(QStringLiteral("-- Opérations : ") + entete.operations.join(QStringLiteral(", ")));
     ecrire(QStringLiteral("-- Chaque bloc remet les lignes d'une opération validée dans leur état d'avant."));
+    ecrire(QStringLiteral("-- Après chaque instruction, ce que l'annulation vérifie d'abord : l'empreinte de la ligne "
+                          "après l'opération, sa version d'avant."));
     ecrire(QStringLiteral("-- Pour défaire le traitement : module-special --annuler ") + m_chemin);
     ecrire(QString());
     vider(true);
@@ -180,7 +195,7 @@ void JournalAnnulation::ligne(const LigneChangee& l)
                     m_chemin, QStringLiteral("la valeur de %1.%2 (ligne %3) dépasse 64 Ko : l'annulation ne pourrait pas la "
                                              "remettre")
                                   .arg(l.table->nom, l.table->colonnes.value(i), l.texteCle()));
-    ecrire(InstructionRetour(l, m_transaction));
+    ecrire(InstructionRetour(l, m_transaction) + QLatin1Char(' ') + ControleRetour(l));
     ++m_lignesBloc;
 }
 

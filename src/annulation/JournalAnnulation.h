@@ -17,7 +17,16 @@ using ErreurJournalAnnulation = ErreurJournal;
 
 namespace journal_annulation {
 
-inline constexpr char kEntete[] = "-- Module spécial : journal d'annulation, version 1";
+// The version says what each row's line holds: from 2 on, the control that the undo checks
+// (the image after, the record version before). A journal of version 1 has none and is refused.
+inline constexpr int kVersion = 2;
+inline constexpr char kEnteteSansVersion[] = "-- Module spécial : journal d'annulation, version ";
+inline constexpr char kEntete[] = "-- Module spécial : journal d'annulation, version 2";
+// After each statement, on its line, kept short since every row has one: "-- après HEX, avant N"
+// (an updated row: the digest of its image after, its record version before), "-- après HEX"
+// (an inserted one), "-- avant N" (a deleted one).
+inline constexpr char kImageApres[] = "après ";
+inline constexpr char kVersionAvant[] = "avant ";
 inline constexpr char kDebutOperation[] = "-- Opération ";
 inline constexpr char kFinOperation[] = "-- Fin de l'opération ";
 inline constexpr char kValidee[] = "-- Validée";
@@ -83,3 +92,5 @@ private:
 
 // The statement of the journal that puts one row back.
 QString InstructionRetour(const LigneChangee& l, qint64 transaction);
+// The comment that follows it: what the row must show for the undo to put it back.
+QString ControleRetour(const LigneChangee& l);

@@ -1,118 +1,31 @@
 #include "annulation/LectureJournal.h"
 
 #include "annulation/Cellule.h"
+#include "annulation/JetonsJournal.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-struct Jeton
-{
-    enum class Genre { Fin, Commentaire, Identifiant, Cite, Texte, Nombre, Signe };
-    Genre genre = Genre::Fin;
-    QString texte;   // identifier (unquoted), comment line, literal as written, or the sign
-    bool majuscules = true;
-};
+using namespace jetons_journal;
 
-// Tokens of the journal's own dialect over [p, fin).
-class Lecteur
-{
-public:
-    Lecteur(const char* debut, qint64 position, qint64 fin) : m_debut(debut), m_p(position), m_fin(fin) {}
-
-    qint64 position() const { return m_p; }
-    int ligne() const { return m_ligne; }
-    void setLigne(int l) { m_ligne = l; }
-
-    Jeton suivant()
-    {
-        while (m_p < m_fin && std::isspace(static_cast<unsigned char>(m_debut[m_p]))) {
-            if (m_debut[m_p] == '\n')
-                ++m_ligne;
-            ++m_p;
-        }
-        Jeton j;
-        if (m_p >= m_fin)
-            return j;
-        const char c = m_debut[m_p];
-        if (c == '-' && m_p + 1 < m_fin && m_debut[m_p + 1] == '-') {
-            const qint64 debut = m_p;
-            while (m_p < m_fin && m_debut[m_p] != '\n')
-                ++m_p;
-            j.genre = Jeton::Genre::Commentaire;
-            j.texte = QString::fromUtf8(m_debut + debut, m_p - debut);
-            return j;
-        }
-        if (c == '\'') {
-            j.genre = Jeton::Genre::Texte;
-            j.texte = cite('\'');
-            return j;
-        }
-        if (c == '"') {
-            j.genre = Jeton::Genre::Identifiant;
-            const QString t = cite('"');
-            j.texte = t.mid(1, t.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-            j.majuscules = false;
-            return j;
-        }
-        if (std::isalpha(static_cast<unsigned char>(c))) {
-            const qint64 debut = m_p;
-            while (m_p < m_fin && (std::isalnum(static_cast<unsigned char>(m_debut[m_p])) || m_debut[m_p] == '_'
-                                   || m_debut[m_p] == '$'))
-                ++m_p;
-            j.genre = Jeton::Genre::Identifiant;
-            j.texte = QString::fromLatin1(m_debut + debut, m_p - debut).toUpper();
-            if (j.texte == QLatin1String("X") && m_p < m_fin && m_debut[m_p] == '\'') {
-                j.genre = Jeton::Genre::Cite;
-                j.texte = QLatin1Char('X') + cite('\'');
-            }
-            return j;
-        }
-        if (std::isdigit(static_cast<unsigned char>(c)) || ((c == '-' || c == '+') && m_p + 1 < m_fin)) {
-            const qint64 debut = m_p++;
-            while (m_p < m_fin && (std::isalnum(static_cast<unsigned char>(m_debut[m_p])) || m_debut[m_p] == '.'
-                                   || ((m_debut[m_p] == '-' || m_debut[m_p] == '+')
-                                       && (m_debut[m_p - 1] == 'E' || m_debut[m_p - 1] == 'e'))))
-                ++m_p;
-            j.genre = Jeton::Genre::Nombre;
-            j.texte = QString::fromLatin1(m_debut + debut, m_p - debut);
-            return j;
-        }
-        j.genre = Jeton::Genre::Signe;
-        j.texte = QString(QLatin1Char(c));
-        ++m_p;
-        return j;
-    }
-
-private:
-    // A quoted text with its quotes, doubled quotes kept; unterminated: up to the end.
-    QString cite(char q)
-    {
-        const qint64 debut = m_p++;
-        while (m_p < m_fin) {
-            if (m_debut[m_p] == '\n')
-                ++m_ligne;
-            if (m_debut[m_p] == q) {
-                if (m_p + 1 < m_fin && m_debut[m_p + 1] == q) {
-                    m_p += 2;
-                    continue;
-                }
-                ++m_p;
-                return QString::fromUtf8(m_debut + debut, m_p - debut);
-            }
-            ++m_p;
-        }
-        return QString::fromUtf8(m_debut + debut, m_p - debut) + QChar(0);   // never a valid literal
-    }
-
-    const char* m_debut;
-    qint64 m_p;
-    qint64 m_fin;
-    int m_ligne = 1;
-};
+// A window of a few bytes when fuzzing, so that short inputs cross its pieces.
+#ifdef MSP_JOURNAL_MORCEAU
+constexpr qint64 kMorceau = MSP_JOURNAL_MORCEAU;
+#else
+constexpr qint64 kMorceau = 1 << 20;
+#endif
 
 struct ErreurSyntaxe
 {
@@ -166,6 +79,7 @@ public:
         } else {
             erreur(QStringLiteral("UPDATE, DELETE ou INSERT est attendu"));
         }
+        controle(i);
         return i;
     }
 
@@ -267,6 +181,41 @@ private:
             erreur(QStringLiteral("la ligne n'est pas désignée par sa clé"));
     }
 
+    // "-- après HEX, avant N": what the row must show before it is put back.
+    void controle(InstructionJournal& i)
+    {
+        const Jeton j = m_l.suivant();
+        if (j.genre != Jeton::Genre::Commentaire)
+            erreur(QStringLiteral("le contrôle de la ligne est attendu après l'instruction"));
+        bool image = false, version = false;
+        const QStringList parties = j.texte.mid(2).trimmed().split(QStringLiteral(", "));
+        for (const QString& partie : parties) {
+            const QString imageApres = QString::fromUtf8(journal_annulation::kImageApres);
+            const QString versionAvant = QString::fromUtf8(journal_annulation::kVersionAvant);
+            if (!image && partie.startsWith(imageApres)) {
+                const QByteArray hex = partie.mid(imageApres.size()).toLatin1();
+                if (hex.size() != 16 || !std::all_of(hex.cbegin(), hex.cend(), [](char c) {
+                        return std::isxdigit(static_cast<unsigned char>(c));
+                    }))
+                    erreur(QStringLiteral("l'image de la ligne ne se lit pas"));
+                i.empreinte = QByteArray::fromHex(hex);
+                image = true;
+            } else if (!version && partie.startsWith(versionAvant)) {
+                bool ok = false;
+                i.versionAvant = partie.mid(versionAvant.size()).toLongLong(&ok);
+                if (!ok || i.versionAvant < 0)
+                    erreur(QStringLiteral("la version d'avant de la ligne ne se lit pas"));
+                version = true;
+            } else {
+                erreur(QStringLiteral("le contrôle de la ligne ne se lit pas"));
+            }
+        }
+        const bool imageAttendue = i.genre != InstructionJournal::Genre::Reinserer;
+        const bool versionAttendue = i.genre != InstructionJournal::Genre::Supprimer;
+        if (image != imageAttendue || version != versionAttendue)
+            erreur(QStringLiteral("le contrôle de la ligne est incomplet"));
+    }
+
     Lecteur& m_l;
 };
 
@@ -290,22 +239,81 @@ QString InstructionJournal::texteCle(const QStringList& cle) const
     return litteraux::texteCle(v);
 }
 
-LectureJournal::LectureJournal(const QString& chemin) : m_chemin(chemin), m_fichier(chemin)
+struct LectureJournal::Fichier
 {
+    std::unique_ptr<QIODevice> d;
+    qint64 taille = 0;
+    int fd = -1;            // a file on disk: what inchange() compares
+    struct stat etat = {};
+};
+
+namespace {
+
+bool memeEtat(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+LectureJournal::LectureJournal(const QString& chemin) : m_chemin(chemin), m_fichier(std::make_unique<Fichier>())
+{
+    const auto illisible = [&](const QString& raison) {
+        return ErreurLectureJournal(
+            QStringLiteral("Le journal %1 ne peut pas être lu : %2.").arg(QDir::toNativeSeparators(chemin), raison));
+    };
     const QFileInfo info(chemin);
-    if (!info.isFile() || !m_fichier.open(QIODevice::ReadOnly))
-        throw ErreurLectureJournal(QStringLiteral("Le journal %1 ne peut pas être lu : %2.")
-                                       .arg(QDir::toNativeSeparators(chemin),
-                                            info.exists() && !info.isFile() ? QStringLiteral("ce n'est pas un fichier")
-                                                                            : m_fichier.errorString()));
-    m_taille = m_fichier.size();
-    if (m_taille > 0) {
-        m_debut = reinterpret_cast<const char*>(m_fichier.map(0, m_taille));
-        if (!m_debut)
-            throw ErreurLectureJournal(QStringLiteral("Le journal %1 ne peut pas être lu : %2.")
-                                           .arg(QDir::toNativeSeparators(chemin), m_fichier.errorString()));
+    if (!info.exists())
+        throw illisible(info.isSymLink() ? QStringLiteral("le lien mène à un fichier qui n'existe pas")
+                                         : QStringLiteral("le fichier n'existe pas"));
+    if (!info.isFile())
+        throw illisible(QStringLiteral("ce n'est pas un fichier"));
+    const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int erreur = errno;
+        throw illisible(erreur == EACCES ? QStringLiteral("ses droits n'en permettent pas la lecture")
+                                         : QString::fromLocal8Bit(std::strerror(erreur)));
     }
+    auto fichier = std::make_unique<QFile>();
+    if (!fichier->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw illisible(fichier->errorString());
+    }
+    if (::fstat(fd, &m_fichier->etat) != 0)
+        throw illisible(QString::fromLocal8Bit(std::strerror(errno)));
+    m_fichier->fd = fd;
+    m_fichier->taille = m_fichier->etat.st_size;
+    m_fichier->d = std::move(fichier);
     indexer();
+}
+
+LectureJournal::LectureJournal(const QByteArray& contenu, const QString& nom)
+    : m_chemin(nom), m_fichier(std::make_unique<Fichier>())
+{
+    auto tampon = std::make_unique<QBuffer>();
+    tampon->setData(contenu);
+    tampon->open(QIODevice::ReadOnly);
+    m_fichier->taille = contenu.size();
+    m_fichier->d = std::move(tampon);
+    indexer();
+}
+
+LectureJournal::~LectureJournal() = default;
+
+bool LectureJournal::inchange() const
+{
+    if (m_fichier->fd < 0)
+        return true;
+    struct stat ouvert = {}, nomme = {};
+    return ::fstat(m_fichier->fd, &ouvert) == 0 && ::stat(QFile::encodeName(m_chemin).constData(), &nomme) == 0
+        && memeEtat(ouvert, m_fichier->etat) && memeEtat(nomme, m_fichier->etat);
+}
+
+QString LectureJournal::texteChange() const
+{
+    return QStringLiteral("Le journal %1 a changé pendant sa lecture : rien n'a été modifié.")
+        .arg(QDir::toNativeSeparators(m_chemin));
 }
 
 void LectureJournal::indexer()
@@ -314,104 +322,127 @@ void LectureJournal::indexer()
         return ErreurLectureJournal(QStringLiteral("%1 n'est pas un journal d'annulation de Module spécial : %2.")
                                         .arg(QDir::toNativeSeparators(m_chemin), raison));
     };
-    Lecteur l(m_debut, 0, m_taille);
-    Jeton j = l.suivant();
-    if (j.genre != Jeton::Genre::Commentaire || j.texte != QString::fromUtf8(journal_annulation::kEntete))
-        throw pasUnJournal(QStringLiteral("sa première ligne n'est pas celle d'un journal"));
-    // The header: comment lines up to the first block.
-    for (;;) {
-        const qint64 avant = l.position();
-        const int ligneAvant = l.ligne();
-        j = l.suivant();
-        if (j.genre != Jeton::Genre::Commentaire || j.texte.startsWith(QString::fromUtf8(journal_annulation::kDebutOperation))) {
-            l = Lecteur(m_debut, avant, m_taille);
-            l.setLigne(ligneAvant);
-            break;
+    const qint64 taille = m_fichier->taille;
+    Source source(*m_fichier->d, taille, kMorceau);
+    try {
+        // A byte-order mark, as an editor of another system may put first.
+        const qint64 depart = taille >= 3 && source.at(0) == '\xEF' && source.at(1) == '\xBB' && source.at(2) == '\xBF' ? 3 : 0;
+        Lecteur l(source, depart, taille);
+        Jeton j = l.suivant();
+        const QString versionEcrite = QString::fromUtf8(journal_annulation::kEnteteSansVersion);
+        if (j.genre != Jeton::Genre::Commentaire || !j.texte.startsWith(versionEcrite))
+            throw pasUnJournal(QStringLiteral("sa première ligne n'est pas celle d'un journal"));
+        if (j.texte != QString::fromUtf8(journal_annulation::kEntete)) {
+            bool ok = false;
+            const int version = j.texte.mid(versionEcrite.size()).toInt(&ok);
+            if (ok && version > 0 && version < journal_annulation::kVersion)
+                throw ErreurLectureJournal(
+                    QStringLiteral("Le journal %1 a été écrit par une version précédente de Module spécial (journal version "
+                                   "%2), qui ne gardait pas l'état de chaque ligne après le traitement : l'annulation ne "
+                                   "pourrait pas vérifier que personne ne l'a changée depuis, et ne le défait pas. Rien n'a "
+                                   "été modifié.")
+                        .arg(QDir::toNativeSeparators(m_chemin))
+                        .arg(version));
+            throw pasUnJournal(QStringLiteral("sa version n'est pas lue par ce programme (%1)").arg(j.texte.mid(3)));
         }
-        if (const QString v = valeurEntete(j.texte, "Base"); !v.isEmpty())
-            m_entete.base = v;
-        if (const QString v = valeurEntete(j.texte, "Base créée le"); !v.isEmpty())
-            m_entete.creationBase = v;
-        if (const QString v = valeurEntete(j.texte, "Centre"); !v.isEmpty())
-            m_entete.centre = v.section(QLatin1Char(' '), 0, 0).toInt();
-        if (const QString v = valeurEntete(j.texte, "Traitement du"); !v.isEmpty())
-            m_entete.moment = QDateTime::fromString(v, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-        if (const QString v = valeurEntete(j.texte, "Opérations"); !v.isEmpty())
-            m_entete.operations = v.split(QStringLiteral(", "));
-    }
-    if (m_entete.creationBase.isEmpty() || !m_entete.moment.isValid())
-        throw pasUnJournal(QStringLiteral("son en-tête ne nomme pas la base et le moment du traitement"));
-
-    const QString debutOp = QString::fromUtf8(journal_annulation::kDebutOperation);
-    const QString finOp = QString::fromUtf8(journal_annulation::kFinOperation);
-    BlocJournal* bloc = nullptr;
-    Analyse analyse(l);
-    for (;;) {
-        const qint64 position = l.position();
-        try {
+        // The header: comment lines up to the first block.
+        for (;;) {
+            const qint64 avant = l.position();
+            const int ligneAvant = l.ligne();
             j = l.suivant();
-        } catch (const ErreurSyntaxe&) {
-            break;
-        }
-        if (j.genre == Jeton::Genre::Fin)
-            break;
-        if (j.genre == Jeton::Genre::Commentaire) {
-            if (j.texte.startsWith(debutOp)) {
-                BlocJournal b;
-                const QString suite = j.texte.mid(debutOp.size());
-                b.modele = suite.section(QStringLiteral(", transaction "), 0, 0);
-                bool ok = false;
-                b.transaction = suite.section(QStringLiteral(", transaction "), 1).toLongLong(&ok);
-                if (!ok)
-                    throw pasUnJournal(QStringLiteral("ligne %1 : le numéro de transaction ne se lit pas").arg(l.ligne()));
-                b.debut = b.fin = l.position();
-                b.ligneDebut = l.ligne();
-                m_blocs.append(b);
-                bloc = &m_blocs.last();
-            } else if (bloc && j.texte.startsWith(finOp)) {
-                bloc->complet = true;
-                bloc->fin = position;
-            } else if (bloc && bloc->complet && j.texte == QString::fromUtf8(journal_annulation::kValidee)) {
-                bloc->etat = BlocJournal::Etat::Validee;
-            } else if (bloc && bloc->complet && j.texte == QString::fromUtf8(journal_annulation::kNonValidee)) {
-                bloc->etat = BlocJournal::Etat::NonValidee;
-            }
-            continue;
-        }
-        if (!bloc || bloc->complet)
-            throw pasUnJournal(QStringLiteral("ligne %1 : une instruction est hors d'un bloc d'opération").arg(l.ligne()));
-        try {
-            const InstructionJournal i = analyse.instruction(j);
-            bloc->genresTables.insert({int(i.genre), i.table});
-            ++bloc->instructions;
-        } catch (const ErreurSyntaxe& e) {
-            // The tail of a run killed while it wrote: no end line follows, the block never
-            // reached its commit.
-            const QByteArray reste = QByteArray::fromRawData(m_debut + position, m_taille - position);
-            if (!reste.contains(QByteArray("\n") + finOp.toUtf8())) {
-                m_blocs.removeLast();
+            if (j.genre != Jeton::Genre::Commentaire || j.texte.startsWith(QString::fromUtf8(journal_annulation::kDebutOperation))) {
+                l.revenir(avant, ligneAvant);
                 break;
             }
-            throw pasUnJournal(QStringLiteral("ligne %1 : %2").arg(e.ligne).arg(e.texte));
+            if (const QString v = valeurEntete(j.texte, "Base"); !v.isEmpty())
+                m_entete.base = v;
+            if (const QString v = valeurEntete(j.texte, "Base créée le"); !v.isEmpty())
+                m_entete.creationBase = v;
+            if (const QString v = valeurEntete(j.texte, "Centre"); !v.isEmpty())
+                m_entete.centre = v.section(QLatin1Char(' '), 0, 0).toInt();
+            if (const QString v = valeurEntete(j.texte, "Traitement du"); !v.isEmpty())
+                m_entete.moment = QDateTime::fromString(v, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            if (const QString v = valeurEntete(j.texte, "Opérations"); !v.isEmpty())
+                m_entete.operations = v.split(QStringLiteral(", "));
         }
+        if (m_entete.creationBase.isEmpty() || !m_entete.moment.isValid())
+            throw pasUnJournal(QStringLiteral("son en-tête ne nomme pas la base et le moment du traitement"));
+
+        const QString debutOp = QString::fromUtf8(journal_annulation::kDebutOperation);
+        const QString finOp = QString::fromUtf8(journal_annulation::kFinOperation);
+        BlocJournal* bloc = nullptr;
+        Analyse analyse(l);
+        for (;;) {
+            const qint64 position = l.position();
+            j = l.suivant();
+            if (j.genre == Jeton::Genre::Fin)
+                break;
+            if (j.genre == Jeton::Genre::Commentaire) {
+                if (j.texte.startsWith(debutOp)) {
+                    // Blocks are written one after the other: only the last can lack its end.
+                    if (bloc && !bloc->complet)
+                        throw pasUnJournal(QStringLiteral("ligne %1 : le bloc de l'opération %2 n'a pas de ligne de fin")
+                                               .arg(l.ligne())
+                                               .arg(bloc->modele));
+                    BlocJournal b;
+                    const QString suite = j.texte.mid(debutOp.size());
+                    b.modele = suite.section(QStringLiteral(", transaction "), 0, 0);
+                    bool ok = false;
+                    b.transaction = suite.section(QStringLiteral(", transaction "), 1).toLongLong(&ok);
+                    if (!ok || b.transaction <= 0)
+                        throw pasUnJournal(QStringLiteral("ligne %1 : le numéro de transaction ne se lit pas").arg(l.ligne()));
+                    b.debut = b.fin = l.position();
+                    b.ligneDebut = l.ligne();
+                    m_blocs.append(b);
+                    bloc = &m_blocs.last();
+                } else if (bloc && !bloc->complet && j.texte.startsWith(finOp)) {
+                    bloc->complet = true;
+                    bloc->fin = position;
+                } else if (bloc && bloc->complet && j.texte == QString::fromUtf8(journal_annulation::kValidee)) {
+                    bloc->etat = BlocJournal::Etat::Validee;
+                } else if (bloc && bloc->complet && j.texte == QString::fromUtf8(journal_annulation::kNonValidee)) {
+                    bloc->etat = BlocJournal::Etat::NonValidee;
+                }
+                continue;
+            }
+            if (!bloc || bloc->complet)
+                throw pasUnJournal(QStringLiteral("ligne %1 : une instruction est hors d'un bloc d'opération").arg(l.ligne()));
+            try {
+                const InstructionJournal i = analyse.instruction(j);
+                bloc->genresTables.insert({int(i.genre), i.table});
+                ++bloc->instructions;
+                bloc->fin = l.position();
+            } catch (const ErreurSyntaxe& e) {
+                // The last line of a run killed while it wrote, cut anywhere: the block ends
+                // before it, without its end line.
+                if (l.derniereLigne())
+                    break;
+                throw pasUnJournal(QStringLiteral("ligne %1 : %2").arg(e.ligne).arg(e.texte));
+            }
+        }
+    } catch (const ErreurChange&) {
+        throw ErreurLectureJournal(texteChange());
     }
-    // A block cut short by the end of the file never reached its commit.
-    if (!m_blocs.isEmpty() && !m_blocs.last().complet)
-        m_blocs.removeLast();
 }
 
 void LectureJournal::parcourir(const BlocJournal& bloc, const std::function<void(const InstructionJournal&)>& action) const
 {
-    Lecteur l(m_debut, bloc.debut, bloc.fin);
-    l.setLigne(bloc.ligneDebut);
+    Source source(*m_fichier->d, m_fichier->taille, kMorceau);
+    Lecteur l(source, bloc.debut, bloc.fin);
+    l.revenir(bloc.debut, bloc.ligneDebut);
     Analyse analyse(l);
-    for (Jeton j = l.suivant(); j.genre != Jeton::Genre::Fin; j = l.suivant()) {
-        if (j.genre == Jeton::Genre::Commentaire)
-            continue;
-        try {
-            action(analyse.instruction(j));
-        } catch (const ErreurSyntaxe& e) {
-            throw ErreurLectureJournal(QStringLiteral("%1, ligne %2 : %3.").arg(QDir::toNativeSeparators(m_chemin)).arg(e.ligne).arg(e.texte));
+    try {
+        for (Jeton j = l.suivant(); j.genre != Jeton::Genre::Fin; j = l.suivant()) {
+            if (j.genre == Jeton::Genre::Commentaire)
+                continue;
+            try {
+                action(analyse.instruction(j));
+            } catch (const ErreurSyntaxe& e) {
+                throw ErreurLectureJournal(
+                    QStringLiteral("%1, ligne %2 : %3.").arg(QDir::toNativeSeparators(m_chemin)).arg(e.ligne).arg(e.texte));
+            }
         }
+    } catch (const ErreurChange&) {
+        throw ErreurLectureJournal(texteChange());
     }
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Reads an undo journal back: its header, its blocks (one per commit of an operation), and,
-// block by block, the statements that put rows back. The statements are parsed, never sent
-// as written: only the three forms the journal writes are accepted (UPDATE ... SET ... WHERE
-// key AND RDB$RECORD_VERSION = n; DELETE FROM ... WHERE ...; INSERT INTO ... VALUES ...).
-// The file is mapped, not read whole: memory does not grow with its rows.
+// block by block, the statements that put rows back with the control each row must pass. The
+// statements are parsed, never sent as written: only the three forms the journal writes are
+// accepted (UPDATE ... SET ... WHERE key AND RDB$RECORD_VERSION = n; DELETE FROM ... WHERE ...;
+// INSERT INTO ... VALUES ...), each followed by its control comment.
+// The file is read in pieces, never mapped: memory does not grow with its rows, and a file cut
+// or replaced while it is read is an error (ErreurLectureJournal), never a crash. Line ends in
+// CR LF and a UTF-8 byte-order mark, as an editor of another system saves them, read the same.
 #include "annulation/JournalAnnulation.h"
 
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -37,6 +41,8 @@ struct InstructionJournal
     QStringList colonnesCle;                    // WHERE's columns (RDB$DB_KEY for a row by DB_KEY)
     QList<QByteArray> valeursCle;
     qint64 version = 0;                         // the run's transaction that wrote the row
+    QByteArray empreinte;                       // the image the block left (not for a deleted row)
+    qint64 versionAvant = 0;                    // the version it replaced (not for an inserted row)
     int ligne = 0;                              // of the file, from 1
 
     bool parDbKey() const { return colonnesCle == QStringList{QStringLiteral("RDB$DB_KEY")}; }
@@ -50,19 +56,27 @@ struct BlocJournal
     QString modele;
     qint64 transaction = 0;
     qint64 debut = 0;        // byte offsets of its statements
-    qint64 fin = 0;
+    qint64 fin = 0;          // of a block cut short: where its last whole statement ends
     int ligneDebut = 1;      // of its first statement's line
     bool complet = false;    // its end line was written: it was on disk before the commit
+                             // (only the journal's last block may lack it)
     Etat etat = Etat::Inconnue;
     qint64 instructions = 0;
     QSet<QPair<int, QString>> genresTables;   // (genre, table) present
 };
+
+class QIODevice;
 
 class LectureJournal
 {
 public:
     // Raises ErreurLectureJournal.
     explicit LectureJournal(const QString& chemin);
+    // A journal's bytes given whole; `nom` names it in messages.
+    LectureJournal(const QByteArray& contenu, const QString& nom);
+    ~LectureJournal();
+    LectureJournal(const LectureJournal&) = delete;
+    LectureJournal& operator=(const LectureJournal&) = delete;
 
     const QString& chemin() const { return m_chemin; }
     const journal_annulation::EnteteJournal& entete() const { return m_entete; }
@@ -71,13 +85,17 @@ public:
     // The block's statements in file order; raises ErreurLectureJournal.
     void parcourir(const BlocJournal& bloc, const std::function<void(const InstructionJournal&)>& action) const;
 
+    // Whether the file on disk is still the one read (same file, size and modification time).
+    bool inchange() const;
+    // "Le journal ... a changé pendant l'annulation..."
+    QString texteChange() const;
+
 private:
+    struct Fichier;
     void indexer();
 
     QString m_chemin;
-    QFile m_fichier;
-    const char* m_debut = nullptr;
-    qint64 m_taille = 0;
+    std::unique_ptr<Fichier> m_fichier;
     journal_annulation::EnteteJournal m_entete;
     QList<BlocJournal> m_blocs;
 };

@@ -121,7 +121,16 @@ DbError versDbError(const Client::Impl& c, const IStatus* statut)
     const int code = int(c.sqlcode(erreurs));
     if (lignes.isEmpty())
         lignes << QStringLiteral("Erreur inconnue du client Firebird");
-    return DbError(lignes.join(QLatin1Char('\n')), code, QString::fromLatin1(etat, int(qstrnlen(etat, 5))));
+    QList<qint64> codes;
+    for (const ISC_STATUS* q = erreurs; q && *q != isc_arg_end;) {
+        const ISC_STATUS genre = *q++;
+        if (genre == isc_arg_gds)
+            codes << qint64(*q);
+        q += genre == isc_arg_cstring ? 2 : 1;
+    }
+    DbError e(lignes.join(QLatin1Char('\n')), code, QString::fromLatin1(etat, int(qstrnlen(etat, 5))));
+    e.setCodes(codes);
+    return e;
 }
 
 QByteArray configurationFournisseur(const Client::Impl& c, bool local)

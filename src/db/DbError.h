@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <stdexcept>
 
@@ -15,6 +16,11 @@ public:
     const QString& texte() const { return m_texte; }
     int sqlCode() const { return m_sqlCode; }   // -1 for a failure raised on the client side
     const QString& sqlState() const { return m_sqlState; }
+    // The engine's own error codes (isc_lock_conflict...), in the order the status gives them;
+    // SQL codes group too many unrelated errors to tell a lock from anything else.
+    const QList<qint64>& codes() const { return m_codes; }
+    bool aCode(qint64 code) const { return m_codes.contains(code); }
+    void setCodes(const QList<qint64>& codes) { m_codes = codes; }
 
     // The text with every line ended by CR LF (the form error handlers and boxes expect).
     QString texteCrLf() const
@@ -31,4 +37,5 @@ private:
     QString m_texte;
     int m_sqlCode;
     QString m_sqlState;
+    QList<qint64> m_codes;
 };

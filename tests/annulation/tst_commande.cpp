@@ -1,8 +1,11 @@
 // A real run of every operation taken back by "--annuler": the database comes back row by row,
 // a second undo and an undo over a row changed since are refused with nothing changed, a file
 // of another database or no journal at all is refused, and a run killed at any moment is
-// taken back to the state before it, never further.
+// taken back to the state before it, never further. Beside it, other users of the same file
+// (an embedded engine shared as on a workstation, their isql-fb sessions) and journals cut,
+// edited or gone: the undo never overwrites their work and never reports a partial success.
 #include "common/BaseTemporaire.h"
+#include "common/MoteurPartage.h"
 #include "common/ProgrammeEssai.h"
 
 #include <QDirIterator>
@@ -10,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -41,12 +45,17 @@ public:
         ecrire(d(QStringLiteral("clients.csv")), csv);
     }
 
-    Resultat batch(bool multiCentre)
+    QStringList lot(bool multiCentre, const QByteArray& operations = kOperations)
     {
         const QByteArray job = "[Selection]\nrgSource=0\nJvFilenameEdit1=" + d(QStringLiteral("clients.csv")).toUtf8()
-                               + "\ncbxMultiCentre=" + (multiCentre ? "1" : "0") + "\n" + kOperations;
+                               + "\ncbxMultiCentre=" + (multiCentre ? "1" : "0") + "\n" + operations;
         ecrire(d(QStringLiteral("lot.ini")), job);
-        return lancer({QStringLiteral("--batch"), d(QStringLiteral("lot.ini")), QStringLiteral("--yes")});
+        return {QStringLiteral("--batch"), d(QStringLiteral("lot.ini")), QStringLiteral("--yes")};
+    }
+
+    Resultat batch(bool multiCentre, const QByteArray& operations = kOperations)
+    {
+        return lancer(lot(multiCentre, operations));
     }
 
     Resultat annuler(const QString& journal, bool simuler = false)
@@ -133,6 +142,8 @@ class TestCommandeAnnulation : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every process of the test, isql-fb included, opens the files through one shared engine.
+    void initTestCase() { partagerMoteur(m_moteur); }
     void cleanupTestCase() { fb::Client::arreter(); }
     void aller_retour_data();
     void aller_retour();
@@ -140,6 +151,11 @@ private Q_SLOTS:
     void refus();
     void arretBrutal_data();
     void arretBrutal();
+    void postes_data();
+    void postes();
+
+private:
+    QTemporaryDir m_moteur;
 };
 
 void TestCommandeAnnulation::aller_retour_data()
@@ -232,9 +248,13 @@ void TestCommandeAnnulation::refus()
         journal = e.d(QStringLiteral("notes.sql"));
         e.ecrire(journal, "-- des notes\nUPDATE ECHEANCIER SET ECHE_MONTANT = 0;\n");
     } else if (cas == QLatin1String("tronque")) {
-        // Killed while it wrote: the last block has no end line and never reached its commit.
-        const qsizetype fin = texte.lastIndexOf("-- Fin de l'op");
-        e.ecrire(journal, texte.left(fin - 40));
+        // Killed while it wrote: the last block has no end line and never reached its commit,
+        // its row still carries the version from before it.
+        const QString id = cle("UPDATE ECHEANCIER SET .* WHERE ECHE_ID = (\\d+)");
+        const QString version = e.base.valeur(QStringLiteral("SELECT RDB$RECORD_VERSION FROM ECHEANCIER WHERE ECHE_ID = ") + id);
+        e.ecrire(journal, texte + "-- Opération mSQL7, transaction 999999\nUPDATE ECHEANCIER SET ECHE_LIBELLE = 'x' WHERE ECHE_ID = "
+                              + id.toLatin1() + " AND RDB$RECORD_VERSION = 999999; -- après " + QByteArray(16, '0')
+                              + ", avant " + version.toLatin1() + "\nUPDATE ECHEANCIER SET ECHE_LIB");
     } else if (cas == QLatin1String("marque")) {
         // Killed between the commit and its mark: the block's rows tell that it committed.
         e.ecrire(journal, texte.left(texte.lastIndexOf("-- Valid")));
@@ -296,6 +316,127 @@ void TestCommandeAnnulation::arretBrutal()
         QVERIFY2(undo.code == 0, qPrintable(undo.sortie + undo.erreurs));
     }
     QCOMPARE(e.empreinte(), avant);
+}
+
+void TestCommandeAnnulation::postes_data()
+{
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("another user's change between two operations") << "entre" << 6 << "ECHEANCIER %1 : modifiée depuis le traitement";
+    QTest::newRow("a database put back from a file copy") << "copie" << 6 << "CLIENTS_MESSAGE";
+    QTest::newRow("a journal cut inside a committed block") << "coupe" << 1 << "au milieu du bloc de l'opération %1";
+    QTest::newRow("undone again without its marks") << "marques" << 6 << "ou déjà rétablie";
+    QTest::newRow("saved with CR LF and a byte-order mark") << "crlf" << 0 << "";
+    QTest::newRow("cut while it is read") << "lecture" << 1 << "n'a été modifié.";
+    QTest::newRow("a missing file") << "absent" << 1 << "absent.sql ne peut pas être lu : le fichier n'existe pas.";
+    QTest::newRow("a row another session holds") << "verrou" << 6 << "ECHEANCIER %1 : en cours de modification par une autre transaction";
+    QTest::newRow("a journal of the previous format") << "version1" << 1 << "écrit par une version précédente";
+}
+
+void TestCommandeAnnulation::postes()
+{
+    QFETCH(QString, cas);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    Essai e;
+    const QStringList avantRun = e.empreinte();
+    QString journal = e.d(QStringLiteral("absent.sql"));
+    if (cas == QLatin1String("entre")) {
+        // The postponement waits at its first activity, which another session holds, once the
+        // amounts have committed; meanwhile another user changes an amount it changes next.
+        SessionIsql tient(e.base.chemin);
+        QVERIFY(tient.executer(QStringLiteral("UPDATE CLIENTS_ACTIVITE SET ACT_FIN = ACT_FIN")));
+        QProcess run;
+        e.demarrer(run, e.lot(false));
+        QString texte;
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile f(e.journaux().value(0));
+            return !f.fileName().isEmpty() && f.open(QIODevice::ReadOnly) && (texte = QString::fromUtf8(f.readAll())).contains(QStringLiteral("\n-- Validée"));
+        }, 60000));
+        QStringList ids;
+        for (const auto& m : QRegularExpression(QStringLiteral("UPDATE ECHEANCIER SET ECHE_MONTANT .* WHERE ECHE_ID = (\\d+)")).globalMatch(texte))
+            ids << m.captured(1);
+        const QString id = e.base.valeur(QStringLiteral("SELECT FIRST 1 ECHE_ID FROM ECHEANCIER WHERE ECHE_ID IN (%1) ORDER BY ECHE_IDCLI DESC")
+                                             .arg(ids.join(u',')));
+        SessionIsql autre(e.base.chemin);
+        QVERIFY(autre.executer(QStringLiteral("UPDATE ECHEANCIER SET ECHE_MONTANT = 4321.5 WHERE ECHE_ID = ") + id));
+        QVERIFY(autre.executer(QStringLiteral("COMMIT")));
+        QVERIFY(tient.executer(QStringLiteral("ROLLBACK")));
+        QVERIFY(run.waitForFinished(120000));
+        QCOMPARE(run.exitCode(), 0);
+        journal = e.journaux().value(0);
+        QFile f(journal);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        // The postponement wrote it again after the other user's change.
+        QVERIFY(QString::fromUtf8(f.readAll()).contains(QRegularExpression(QStringLiteral("ECHE_PROCHAINE = .* WHERE ECHE_ID = %1 ").arg(id))));
+        message = message.arg(id);
+    } else if (cas == QLatin1String("copie")) {
+        // Run B repeats run A's transactions and ids on the copy put back, with another text.
+        const QString copie = e.d(QStringLiteral("copie.fdb"));
+        QVERIFY(QFile::copy(e.base.chemin, copie));
+        const auto a = e.batch(false, "[Options]\ncbMsg=1\nMemo1=Message A\nMessageType=2\n");
+        QVERIFY2(a.code == 0, qPrintable(a.erreurs));
+        journal = journalDe(a);
+        QVERIFY(QFile::remove(e.base.chemin) && QFile::copy(copie, e.base.chemin));
+        QCOMPARE(e.batch(false, "[Options]\ncbMsg=1\nMemo1=Message B\nMessageType=2\n").code, 0);
+    } else if (cas != QLatin1String("absent")) {
+        const auto run = e.batch(false);
+        QVERIFY2(run.code == 0, qPrintable(run.sortie + run.erreurs));
+        journal = journalDe(run);
+    }
+    QFile f(journal);
+    const QByteArray texte = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    f.close();
+    if (cas == QLatin1String("coupe")) {
+        // As head -n: up to the line before the end line of the last block that has rows.
+        QRegularExpressionMatch fin;
+        for (const auto& m : QRegularExpression(QStringLiteral("\n-- Fin de l'opération (\\w+) : [1-9]")).globalMatch(QString::fromUtf8(texte)))
+            fin = m;
+        QVERIFY(fin.hasMatch());
+        e.ecrire(journal, QString::fromUtf8(texte).left(fin.capturedStart() + 1).toUtf8());
+        message = message.arg(fin.captured(1));
+    } else if (cas == QLatin1String("marques")) {
+        QCOMPARE(e.annuler(journal).code, 0);
+        e.ecrire(journal, QByteArray(texte).replace("-- Validée\n", ""));
+    } else if (cas == QLatin1String("crlf")) {
+        e.ecrire(journal, "\xEF\xBB\xBF" + QByteArray(texte).replace("\n", "\r\n"));
+    } else if (cas == QLatin1String("version1")) {
+        e.ecrire(journal, QByteArray(texte).replace("journal d'annulation, version 2", "journal d'annulation, version 1"));
+    }
+    std::unique_ptr<SessionIsql> tient;
+    if (cas == QLatin1String("verrou")) {
+        const QString id = QRegularExpression(QStringLiteral("UPDATE ECHEANCIER SET .* WHERE ECHE_ID = (\\d+)")).match(QString::fromUtf8(texte)).captured(1);
+        tient = std::make_unique<SessionIsql>(e.base.chemin);
+        QVERIFY(tient->executer(QStringLiteral("UPDATE ECHEANCIER SET ECHE_LIBELLE = ECHE_LIBELLE WHERE ECHE_ID = ") + id));
+        message = message.arg(id);
+    }
+    const QStringList avant = e.empreinte();
+    ProgrammeEssai::Resultat undo;
+    if (cas == QLatin1String("lecture")) {
+        // Halved while the undo holds it open (stopped meanwhile, so that it is still reading).
+        QProcess p;
+        e.demarrer(p, {QStringLiteral("--annuler"), journal});
+        const QString lien = QStringLiteral("/proc/%1/fd").arg(p.processId());
+        const QString canonique = QFileInfo(journal).canonicalFilePath();
+        QElapsedTimer t;
+        t.start();
+        for (bool ouvert = false; !ouvert && t.elapsed() < 60000; ::usleep(200))
+            for (const QString& fd : QDir(lien).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                ouvert = ouvert || QFile::symLinkTarget(lien + QLatin1Char('/') + fd) == canonique;
+        ::kill(pid_t(p.processId()), SIGSTOP);
+        QVERIFY(QFile::resize(journal, texte.indexOf("\nUPDATE ", texte.size() / 2) + 12));   // within a statement
+        ::kill(pid_t(p.processId()), SIGCONT);
+        QVERIFY(p.waitForFinished(60000));
+        undo.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        undo.sortie = QString::fromUtf8(p.readAllStandardOutput());
+        undo.erreurs = QString::fromUtf8(p.readAllStandardError());
+    } else {
+        undo = e.annuler(journal);
+    }
+    QVERIFY2(undo.code == code, qPrintable(QString::number(undo.code) + undo.sortie + undo.erreurs));
+    QVERIFY2(undo.erreurs.contains(message), qPrintable(undo.erreurs));
+    QCOMPARE(e.empreinte(), code == 0 ? avantRun : avant);
 }
 
 QTEST_GUILESS_MAIN(TestCommandeAnnulation)

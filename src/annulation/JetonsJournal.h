@@ -1,0 +1,215 @@
+#pragma once
+// The tokens of the undo journal's own dialect (comments, names, literals, signs), read from the
+// file through a window of a few pieces: memory stays that of a piece and of the longest token.
+// Only the journal's reading includes this.
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+
+namespace jetons_journal {
+
+// The file is shorter than when it was opened: cut or replaced while it is read.
+struct ErreurChange
+{
+};
+
+// The file's bytes through a window of a few pieces: what a token needs stays, the rest goes.
+class Source
+{
+public:
+    // `morceau`: the bytes read at once.
+    Source(QIODevice& d, qint64 fin, qint64 morceau) : m_d(d), m_fin(fin), m_morceau(morceau) {}
+
+    qint64 fin() const { return m_fin; }
+
+    char at(qint64 p)
+    {
+        if (p < m_base || p >= m_base + m_tampon.size())
+            charger(p);
+        return m_tampon.at(p - m_base);
+    }
+
+    // Bytes [a, b), a at or after the last garder().
+    QByteArray piece(qint64 a, qint64 b)
+    {
+        if (b <= a)
+            return {};
+        at(a);
+        at(b - 1);
+        at(a);
+        return m_tampon.mid(a - m_base, b - a);
+    }
+
+    // Bytes before `p` are needed no more.
+    void garder(qint64 p) { m_garde = p; }
+
+private:
+    void charger(qint64 p)
+    {
+        if (p < m_base || p >= m_base + m_tampon.size() + m_morceau) {
+            m_base = p;
+            m_tampon.clear();
+        } else {
+            const qint64 garde = std::clamp(m_garde, m_base, p);
+            m_tampon.remove(0, garde - m_base);
+            m_base = garde;
+        }
+        while (p >= m_base + m_tampon.size()) {
+            const qint64 debut = m_base + m_tampon.size();
+            const qint64 n = std::min(m_morceau, m_fin - debut);
+            if (n <= 0 || !m_d.seek(debut))
+                throw ErreurChange{};
+            const QByteArray lu = m_d.read(n);
+            if (lu.size() != n)
+                throw ErreurChange{};
+            m_tampon += lu;
+        }
+    }
+
+    QIODevice& m_d;
+    qint64 m_fin;
+    qint64 m_morceau;
+    qint64 m_base = 0;
+    qint64 m_garde = 0;
+    QByteArray m_tampon;
+};
+
+struct Jeton
+{
+    enum class Genre { Fin, Commentaire, Identifiant, Cite, Texte, Nombre, Signe };
+    Genre genre = Genre::Fin;
+    QString texte;   // identifier (unquoted), comment line, literal as written, or the sign
+    bool majuscules = true;
+};
+
+// Tokens of the journal's own dialect over [position, fin).
+class Lecteur
+{
+public:
+    Lecteur(Source& s, qint64 position, qint64 fin) : m_s(s), m_p(position), m_fin(fin) {}
+
+    qint64 position() const { return m_p; }
+    qint64 debutJeton() const { return m_debutJeton; }
+    int ligne() const { return m_ligne; }
+    void revenir(qint64 position, int ligne)
+    {
+        m_p = position;
+        m_ligne = ligne;
+    }
+
+    Jeton suivant()
+    {
+        m_s.garder(m_p);
+        while (m_p < m_fin && std::isspace(static_cast<unsigned char>(m_s.at(m_p)))) {
+            if (m_s.at(m_p) == '\n')
+                ++m_ligne;
+            ++m_p;
+        }
+        m_debutJeton = m_p;
+        m_s.garder(m_p);
+        Jeton j;
+        if (m_p >= m_fin)
+            return j;
+        const char c = m_s.at(m_p);
+        if (c == '-' && m_p + 1 < m_fin && m_s.at(m_p + 1) == '-') {
+            const qint64 debut = m_p;
+            while (m_p < m_fin && m_s.at(m_p) != '\n')
+                ++m_p;
+            // A line saved with CR LF ends the same.
+            qint64 fin = m_p;
+            while (fin > debut && m_s.at(fin - 1) == '\r')
+                --fin;
+            j.genre = Jeton::Genre::Commentaire;
+            j.texte = QString::fromUtf8(m_s.piece(debut, fin));
+            return j;
+        }
+        if (c == '\'') {
+            j.genre = Jeton::Genre::Texte;
+            j.texte = cite('\'');
+            return j;
+        }
+        if (c == '"') {
+            j.genre = Jeton::Genre::Identifiant;
+            const QString t = cite('"');
+            j.texte = t.mid(1, t.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+            j.majuscules = false;
+            return j;
+        }
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            const qint64 debut = m_p;
+            while (m_p < m_fin && (std::isalnum(static_cast<unsigned char>(m_s.at(m_p))) || m_s.at(m_p) == '_'
+                                   || m_s.at(m_p) == '$'))
+                ++m_p;
+            j.genre = Jeton::Genre::Identifiant;
+            j.texte = QString::fromLatin1(m_s.piece(debut, m_p)).toUpper();
+            if (j.texte == QLatin1String("X") && m_p < m_fin && m_s.at(m_p) == '\'') {
+                j.genre = Jeton::Genre::Cite;
+                j.texte = QLatin1Char('X') + cite('\'');
+            }
+            return j;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c)) || ((c == '-' || c == '+') && m_p + 1 < m_fin)) {
+            const qint64 debut = m_p++;
+            while (m_p < m_fin) {
+                const char d = m_s.at(m_p);
+                const char prec = m_s.at(m_p - 1);
+                if (!(std::isalnum(static_cast<unsigned char>(d)) || d == '.'
+                      || ((d == '-' || d == '+') && (prec == 'E' || prec == 'e'))))
+                    break;
+                ++m_p;
+            }
+            j.genre = Jeton::Genre::Nombre;
+            j.texte = QString::fromLatin1(m_s.piece(debut, m_p));
+            return j;
+        }
+        j.genre = Jeton::Genre::Signe;
+        j.texte = QString(QLatin1Char(c));
+        ++m_p;
+        return j;
+    }
+
+    // Whether nothing but blanks follows the line of the last token: the tail of a file that
+    // a run killed while it wrote left cut.
+    bool derniereLigne()
+    {
+        qint64 p = m_debutJeton;
+        while (p < m_fin && m_s.at(p) != '\n')
+            ++p;
+        while (p < m_fin && std::isspace(static_cast<unsigned char>(m_s.at(p))))
+            ++p;
+        return p >= m_fin;
+    }
+
+private:
+    // A quoted text with its quotes, doubled quotes kept; unterminated: up to the end.
+    QString cite(char q)
+    {
+        const qint64 debut = m_p++;
+        while (m_p < m_fin) {
+            const char c = m_s.at(m_p);
+            if (c == '\n')
+                ++m_ligne;
+            if (c == q) {
+                if (m_p + 1 < m_fin && m_s.at(m_p + 1) == q) {
+                    m_p += 2;
+                    continue;
+                }
+                ++m_p;
+                return QString::fromUtf8(m_s.piece(debut, m_p));
+            }
+            ++m_p;
+        }
+        return QString::fromUtf8(m_s.piece(debut, m_p)) + QChar(0);   // never a valid literal
+    }
+
+    Source& m_s;
+    qint64 m_p;
+    qint64 m_fin;
+    qint64 m_debutJeton = 0;
+    int m_ligne = 1;
+};
+
+} // namespace jetons_journal
