@@ -21,12 +21,14 @@ inline void partagerMoteur(const QTemporaryDir& dossier)
     if (systeme.isEmpty())
         qFatal("no Firebird installation under /usr/lib");
     const QString racine = dossier.filePath(QStringLiteral("firebird"));
-    QDir().mkpath(racine + QStringLiteral("/intl"));
     QFile::link(systeme + QStringLiteral("/firebird.msg"), racine + QStringLiteral("/firebird.msg"));
-    QFile::link(systeme + QStringLiteral("/plugins"), racine + QStringLiteral("/plugins"));
-    // The engine looks its character sets up under the root by their resolved path: copies.
-    for (const QString& f : QDir(systeme + QStringLiteral("/intl")).entryList(QDir::Files))
-        QFile::copy(systeme + QStringLiteral("/intl/") + f, racine + QStringLiteral("/intl/") + f);
+    // The engine looks its character sets up under the root by their resolved path, and 4.0
+    // refuses a plugin whose resolved path is not the one it asked for: copies of both.
+    for (const QString& sous : {QStringLiteral("/intl/"), QStringLiteral("/plugins/")}) {
+        QDir().mkpath(racine + sous);
+        for (const QString& f : QDir(systeme + sous).entryList(QDir::Files))
+            QFile::copy(systeme + sous + f, racine + sous + f);
+    }
     QFile conf(racine + QStringLiteral("/firebird.conf"));
     if (!conf.open(QIODevice::WriteOnly) || conf.write("ServerMode = SuperClassic\n") <= 0)
         qFatal("cannot write %s", qPrintable(conf.fileName()));
