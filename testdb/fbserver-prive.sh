@@ -15,6 +15,17 @@ dir=$2
 server=${MSP_FIREBIRD_SERVER:-/usr/sbin/firebird}
 password=${MSP_MOT_DE_PASSE:-ZeltoDev123}
 
+# Waits for the server just started to listen; its log otherwise.
+attendre_ecoute() {
+  for _ in $(seq 1 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then exit 0; fi
+    sleep 0.1
+  done
+  echo "$0: the server did not listen on 127.0.0.1:$port:" >&2
+  cat "$dir/server.log" >&2
+  exit 1
+}
+
 case $action in
 start)
   [ $# -eq 3 ] || usage
@@ -44,13 +55,7 @@ start)
       'mount --make-rprivate / 2>/dev/null; mount --bind "$1" "$2" && exec "$3"' \
       sh "$root/firebird.conf" "$conf4/firebird.conf" "$server" >"$dir/server.log" 2>&1 </dev/null &
     echo $! >"$dir/firebird.pid"
-    for _ in $(seq 1 100); do
-      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then exit 0; fi
-      sleep 0.1
-    done
-    echo "$0: the server did not listen on 127.0.0.1:$port:" >&2
-    cat "$dir/server.log" >&2
-    exit 1
+    attendre_ecoute
   fi
   system=""
   for d in /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0; do
@@ -77,13 +82,7 @@ CONF
     >"$dir/isql.log" 2>&1 || { echo "$0: cannot set the password:" >&2; cat "$dir/isql.log" >&2; exit 1; }
   FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" setsid "$server" >"$dir/server.log" 2>&1 </dev/null &
   echo $! >"$dir/firebird.pid"
-  for _ in $(seq 1 100); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then exit 0; fi
-    sleep 0.1
-  done
-  echo "$0: the server did not listen on 127.0.0.1:$port:" >&2
-  cat "$dir/server.log" >&2
-  exit 1
+  attendre_ecoute
   ;;
 stop)
   pidfile="$dir/firebird.pid"
