@@ -30,10 +30,12 @@ if [ ! -f "$fbroot/firebird.conf" ]; then
   [ -n "$system" ] || { echo "$0: no Firebird 3 or 4 installation found (package firebird3.0-server-core)" >&2; exit 1; }
   mkdir -p "$fbroot/intl"
   ln -sfn "$system/firebird.msg" "$fbroot/firebird.msg"
-  ln -sfn "$system/plugins" "$fbroot/plugins"
   # The engine registers the character-set module under its resolved path and looks it up
   # under root/intl: through a symbolic link the two differ and no character set is found.
+  # Firebird 4.0 checks its plugins' resolved paths the same way: copies of both.
+  mkdir -p "$fbroot/plugins"
   cp -L "$system/intl/"* "$fbroot/intl/"
+  find "$system/plugins" -maxdepth 1 -type f -exec cp -L {} "$fbroot/plugins/" \;
   cat >"$fbroot/firebird.conf.tmp" <<'EOF'
 # Demo engine: SuperClassic lets several processes open the same database file.
 ServerMode = SuperClassic
