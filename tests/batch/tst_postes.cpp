@@ -3,6 +3,7 @@
 // Built twice: on the embedded engine shared between processes (SuperClassic) and through the
 // loopback server (MSP_PAR_SERVEUR).
 #include "common/BaseTemporaire.h"
+#include "common/MoteurPartage.h"
 #include "common/ProgrammeEssai.h"
 #include "db/Connexion.h"
 
@@ -59,17 +60,8 @@ void TestPostes::initTestCase()
     const QString hote = qEnvironmentVariable("MSP_FBSERVER");
     m_prefixe = hote + QLatin1Char(':');
 #else
-    // A private engine root in SuperClassic mode, as scripts/demo.sh makes: every process
-    // (this one, the tool, isql-fb) opens the file with its own engine, one lock folder.
-    const QString systeme = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
-    QDir().mkpath(m_moteur.filePath(QStringLiteral("intl")));
-    QFile::link(systeme + QStringLiteral("/firebird.msg"), m_moteur.filePath(QStringLiteral("firebird.msg")));
-    QFile::link(systeme + QStringLiteral("/plugins"), m_moteur.filePath(QStringLiteral("plugins")));
-    for (const QString& f : QDir(systeme + QStringLiteral("/intl")).entryList(QDir::Files))
-        QFile::copy(systeme + QStringLiteral("/intl/") + f, m_moteur.filePath(QStringLiteral("intl/") + f));
-    ProgrammeEssai::ecrire(m_moteur.filePath(QStringLiteral("firebird.conf")), "ServerMode = SuperClassic\n");
-    qputenv("FIREBIRD", m_moteur.path().toLocal8Bit());
-    qputenv("FIREBIRD_LOCK", m_moteur.filePath(QStringLiteral("verrous")).toLocal8Bit());
+    // Every process (this one, the tool, isql-fb) opens the file with its own engine.
+    partagerMoteur(m_moteur);
 #endif
     m_base = std::make_unique<BaseTemporaire>(qEnvironmentVariable("MSP_TESTDB"));
     const QString adresse = m_prefixe.section(u'/', 0, 0);

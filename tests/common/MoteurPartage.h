@@ -9,6 +9,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
 
 inline void partagerMoteur(const QTemporaryDir& dossier)
 {
@@ -21,9 +25,10 @@ inline void partagerMoteur(const QTemporaryDir& dossier)
     if (systeme.isEmpty())
         qFatal("no Firebird installation under /usr/lib");
     const QString racine = dossier.filePath(QStringLiteral("firebird"));
+    QDir().mkpath(racine);
     QFile::link(systeme + QStringLiteral("/firebird.msg"), racine + QStringLiteral("/firebird.msg"));
-    // The engine looks its character sets up under the root by their resolved path, and 4.0
-    // refuses a plugin whose resolved path is not the one it asked for: copies of both.
+    // The engine looks its character sets up under the root by their resolved path: copies
+    // (of the plugins too, which 3.0 loads from this root).
     for (const QString& sous : {QStringLiteral("/intl/"), QStringLiteral("/plugins/")}) {
         QDir().mkpath(racine + sous);
         for (const QString& f : QDir(systeme + sous).entryList(QDir::Files))
@@ -32,6 +37,17 @@ inline void partagerMoteur(const QTemporaryDir& dossier)
     QFile conf(racine + QStringLiteral("/firebird.conf"));
     if (!conf.open(QIODevice::WriteOnly) || conf.write("ServerMode = SuperClassic\n") <= 0)
         qFatal("cannot write %s", qPrintable(conf.fileName()));
+    conf.close();
+    // 4.0 reads firebird.conf from its installed root whatever FIREBIRD says: ours is put over
+    // it, seen by this process and those it starts alone (a mount namespace of their own, whose
+    // mounts do not propagate; in a chroot "/" is no mount point, and testdb/fb4.sh has made
+    // every mount private already).
+    const auto prive = [] { return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 || errno == EINVAL; };
+    if (systeme.endsWith(QLatin1String("/4.0"))
+        && (::unshare(CLONE_NEWNS) != 0 || !prive()
+            || ::mount(QFile::encodeName(conf.fileName()).constData(),
+                       QFile::encodeName(systeme + QStringLiteral("/firebird.conf")).constData(), nullptr, MS_BIND, nullptr) != 0))
+        qFatal("cannot put %s over the installed configuration: %s", qPrintable(conf.fileName()), strerror(errno));
     qputenv("FIREBIRD", QFile::encodeName(racine));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dossier.filePath(QStringLiteral("verrous"))));
     QDir().mkpath(dossier.filePath(QStringLiteral("verrous")));
