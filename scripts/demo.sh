@@ -32,7 +32,7 @@ if [ ! -f "$fbroot/firebird.conf" ]; then
   ln -sfn "$system/firebird.msg" "$fbroot/firebird.msg"
   # The engine registers the character-set module under its resolved path and looks it up
   # under root/intl: through a symbolic link the two differ and no character set is found.
-  # Firebird 4.0 checks its plugins' resolved paths the same way: copies of both.
+  # The plugins are copied too, as the tests' shared engine copies them.
   mkdir -p "$fbroot/plugins"
   cp -L "$system/intl/"* "$fbroot/intl/"
   find "$system/plugins" -maxdepth 1 -type f -exec cp -L {} "$fbroot/plugins/" \;
