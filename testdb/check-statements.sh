@@ -98,8 +98,10 @@ v=$(val "SELECT COUNT(*) FROM CLIENTS C CROSS JOIN ACCES_SOLDE(C.CLI_ID, 0, CURR
 check "some balances are positive" "$([ "${v:-0}" -gt 0 ]; echo $?)" "got '$v'"
 v=$(val "SELECT COUNT(*) FROM ACCES_SOLDE(987654321, 0, CURRENT_DATE)")
 check "no balance row for an unknown client" "$([ "$v" = 0 ]; echo $?)" "got '$v'"
+# After RESTART WITH n, 3.0's current value is n and 4.0's is n - 1 (n is the next value there):
+# either way, with an increment of 1, the next id drawn is past every id.
 v=$(val "SELECT GEN_ID(IDGENERIQUE, 0) - (SELECT MAX(ECHE_ID) FROM ECHEANCIER) FROM RDB\$DATABASE")
-check "the id generator is past every id" "$([ "${v:-0}" -gt 0 ]; echo $?)" "got '$v'"
+check "the id generator is past every id" "$([ "${v:--1}" -ge 0 ]; echo $?)" "got '$v'"
 
 # --- connection ---------------------------------------------------------------------------
 v=$(val "SELECT FIRST 1 CTR_ID FROM CENTRE WHERE CTR_GENERATOR > 1")

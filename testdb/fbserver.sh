@@ -88,7 +88,19 @@ start() {
   set_password_embedded || { echo "$0: cannot set the SYSDBA password:" >&2; cat "$dir/isql.log" >&2; exit 1; }
   [ -x "$server" ] || { echo "$0: $server not found (package firebird3.0-server)" >&2; exit 1; }
   # Detached from the caller's output, or CTest would wait for the server to end.
-  setsid "$server" >"$dir/firebird.log" 2>&1 </dev/null &
+  # Debian's 4.0 binds "localhost", which may be ::1 alone, and reads its configuration from
+  # /etc whatever FIREBIRD says: there the server gets a copy bound to 127.0.0.1, mounted over
+  # the packaged one in a mount namespace of its own.
+  local conf4=/etc/firebird/4.0
+  if ! compgen -G "/usr/lib/*/firebird/3.0" >/dev/null && [ -f "$conf4/firebird.conf" ]; then
+    { sed -E '/^[[:space:]]*RemoteBindAddress[[:space:]]*=/d' "$conf4/firebird.conf"
+      printf 'RemoteBindAddress = %s\n' "$host"; } >"$dir/firebird.conf"
+    setsid unshare --mount --propagation unchanged /bin/sh -c \
+      'mount --make-rprivate / 2>/dev/null; mount --bind "$1" "$2" && exec "$3"' \
+      sh "$dir/firebird.conf" "$conf4/firebird.conf" "$server" >"$dir/firebird.log" 2>&1 </dev/null &
+  else
+    setsid "$server" >"$dir/firebird.log" 2>&1 </dev/null &
+  fi
   echo $! >"$pidfile"
   local pid
   pid=$(cat "$pidfile")
