@@ -58,8 +58,10 @@ trap 'exit 143' TERM
 
 # What the package may touch; the caches are the desktop's, rebuilt by dpkg triggers.
 releve() {
-  find /opt /usr/bin /usr/share/applications /usr/share/icons/hicolor \
-    ! -name icon-theme.cache ! -name mimeinfo.cache -print 2>/dev/null | LC_ALL=C sort
+  # A folder missing before the install (no icon theme on a minimal system) is no failure, and
+  # /opt itself may belong to no package there: dpkg removes it once empty.
+  { find /opt /usr/bin /usr/share/applications /usr/share/icons/hicolor ! -path /opt \
+      ! -name icon-theme.cache ! -name mimeinfo.cache -print 2>/dev/null || true; } | LC_ALL=C sort
 }
 # How it differs from the record $1 (a file of $work): "+path" is new, "-path" is gone.
 ecart() { LC_ALL=C comm -3 "$work/$1" <(releve) | sed 's/^\t/+/; t; s/^/-/' | tr '\n' ' '; }
