@@ -4,10 +4,10 @@
 // runs it on 1,000 and 100,000 overlapping rows in separate processes and prints the ratios.
 //
 //   bench_doublons RACINE      (QT_QPA_PLATFORM=offscreen; HOME and TEMP of the run)
-#include "app/ConsoleOperator.h"
+#include "commandes/ConsoleOperator.h"
 #include "kit/widgets/DBGridColor.h"
 #include "app/widgets/TfrmMain.h"
-#include "config/Environnement.h"
+#include "systeme/Environnement.h"
 #include "db/Connexion.h"
 #include "db/Session.h"
 #include "overlap/ControleurDoublons.h"

@@ -13,7 +13,7 @@
 #include "batch/FichierLot.h"
 #include "batch/Operations.h"
 #include "batch/Remplissage.h"
-#include "config/Environnement.h"
+#include "systeme/Environnement.h"
 #include "config/FichierConfig.h"
 #include "config/ConfigPrg.h"
 #include "db/Connexion.h"

@@ -4,7 +4,7 @@
 #include "DossierEssai.h"
 #include "config/ErreurConfig.h"
 #include "config/FichierIni.h"
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 
 #include <QDir>
 #include <QFile>

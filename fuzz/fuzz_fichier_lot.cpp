@@ -5,7 +5,7 @@
 #include "batch/ControleurSelection.h"
 #include "batch/FichierLot.h"
 #include "batch/Operations.h"
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 
 #include <QByteArray>
 #include <QDir>

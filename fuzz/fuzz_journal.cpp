@@ -3,7 +3,7 @@
 // back without an error: each block within the file, only the last without its end line, as
 // many statements as the index counted, each of one of the three forms with the control its
 // form needs. The same bytes behind a UTF-8 byte-order mark read the same.
-#include "annulation/LectureJournal.h"
+#include "journal/LectureJournal.h"
 
 #include <QByteArray>
 #include <QDir>

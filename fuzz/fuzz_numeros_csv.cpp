@@ -2,7 +2,7 @@
 // a second, independent reading of the same rule, and the set of numbers must be exactly the first
 // fields whose value is above 0: no number that does not parse as a 64-bit integer reaches a query.
 #include "batch/NumerosCsv.h"
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 
 #include <charconv>
 #include <cstdint>

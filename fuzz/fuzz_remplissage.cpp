@@ -7,7 +7,7 @@
 #include "batch/Operations.h"
 #include "batch/Remplissage.h"
 #include "db/Modeles.h"
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 #include "db/ScriptParser.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,6 +1,6 @@
 // Any bytes as a script file: decoding, cutting into lines and splitting must neither crash nor
 // hang, and every statement entry must describe text that exists.
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 #include "db/ScriptParser.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Any bytes through the text codec: every byte survives Windows-1252 both ways, a valid UTF-8
 // file decodes to exactly its characters, and encoding any text gives one byte per character.
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,8 +10,8 @@
 #include "app/widgets/Lancement.h"
 #include "app/widgets/TfrmMain.h"
 #include "batch/ControleurOptions.h"
-#include "batch/widgets/FenetreApercu.h"
-#include "config/Environnement.h"
+#include "apercu/widgets/FenetreApercu.h"
+#include "systeme/Environnement.h"
 #include "db/Session.h"
 
 #include <QApplication>

@@ -1,34 +1,12 @@
-#include "app/CommandLine.h"
 #include "app/widgets/Lancement.h"
-#include "config/Environnement.h"
+#include "commandes/CodesSortie.h"
+#include "commandes/CommandLine.h"
+#include "commandes/SignauxLot.h"
+#include "systeme/Environnement.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-
-namespace {
-
-// Standard output that cannot be written (a full disk, a closed pipe) fails the command,
-// whatever else it did: its summary and counts are lost, and a script must not read success.
-int verifierSortie(int code)
-{
-    errno = 0;
-    const bool vide = std::fflush(stdout) == 0;
-    const int erreur = errno;
-    if (vide && !std::ferror(stdout))
-        return code;
-    std::fprintf(stderr,
-                 "La sortie standard ne peut pas être écrite (%s) : ce que la commande y écrivait est perdu. Ce qui "
-                 "a été enregistré dans la base le reste, journaux compris ; donnez-lui une sortie qui peut être "
-                 "écrite (un fichier sur un disque qui a de la place, un programme qui la lit).\n",
-                 erreur ? std::strerror(erreur) : "erreur d'écriture");
-    return 74;   // EX_IOERR
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -36,24 +14,23 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const OptionsLigneCommande options = AnalyserLigneCommande(args);
-    // A closed pipe is an error to report, not a signal that ends the process unseen.
-    std::signal(SIGPIPE, SIG_IGN);
+    IgnorerTubesFermes();
     if (options.version && options.erreur.isEmpty()) {
         std::printf("%s\n", VersionLigneCommande().toLocal8Bit().constData());
-        return verifierSortie(0);
+        return VerifierSortieStandard(code_sortie::Reussi);
     }
     if (options.aide || !options.erreur.isEmpty()) {
         if (!options.erreur.isEmpty())
             std::fprintf(stderr, "%s\n", options.erreur.toLocal8Bit().constData());
         std::fputs(UsageLigneCommande().toLocal8Bit().constData(), options.aide ? stdout : stderr);
-        return options.aide ? verifierSortie(0) : 64;
+        return options.aide ? VerifierSortieStandard(code_sortie::Reussi) : code_sortie::Usage;
     }
     if (!options.racine.isEmpty())
         DefinirDossierExecutable(options.racine);
 
     if (options.sansFenetre()) {
         QCoreApplication app(argc, argv);
-        return verifierSortie(ExecuterSansFenetre(options));
+        return VerifierSortieStandard(ExecuterSansFenetre(options));
     }
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // Without a display Qt aborts, leaving a core dump and an exit code of 134.
@@ -63,7 +40,7 @@ int main(int argc, char* argv[])
                    "Lancez le programme dans une session graphique ou sous xvfb-run, ou employez un mode sans "
                    "fenêtre (--help les liste).\n",
                    stderr);
-        return 1;
+        return code_sortie::Echec;
     }
 #endif
     QApplication app(argc, argv);

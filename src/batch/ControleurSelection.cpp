@@ -1,9 +1,10 @@
 #include "batch/ControleurSelection.h"
 
+#include "batch/TableTravail.h"
 #include "operator/OperatorInterface.h"
 #include "batch/ControleurOptions.h"
 #include "batch/NumerosCsv.h"
-#include "config/LectureBornee.h"
+#include "systeme/LectureBornee.h"
 #include "db/Connexion.h"
 #include "db/Session.h"
 
@@ -12,18 +13,20 @@
 
 namespace {
 
-const char* const kSqlCompteActifs =
-    "SELECT COUNT(DISTINCT ACT_IDCLI) FROM CLIENTS_ACTIVITE INNER JOIN CLIENTS ON (CLI_ID = ACT_IDCLI) "
-    "INNER JOIN ECHEANCIER ON (ECHE_IDACT = ACT_ID) INNER JOIN MODE_PAIEMENT ON (MOD_ID = ECHE_IDMOD) "
-    "WHERE IIF(:IDCTR = -1,TRUE,CLI_CENTRE = :IDCTR) AND (MOD_TYPE = 4) AND (ACT_ARCHIVE_DATE IS NULL) "
-    "AND ((ACT_FIN >= CURRENT_DATE) OR (ACT_FIN IS NULL))";
+// The active clients of the centre (:IDCTR, -1 for every centre): a current activity paid by
+// direct debit. Counted for the page, copied into the work table for a run.
+#define MSP_SQL_CLIENTS_ACTIFS                                                                                      \
+    "FROM CLIENTS_ACTIVITE INNER JOIN CLIENTS ON (CLI_ID = ACT_IDCLI) "                                             \
+    "INNER JOIN ECHEANCIER ON (ECHE_IDACT = ACT_ID) INNER JOIN MODE_PAIEMENT ON (MOD_ID = ECHE_IDMOD) "             \
+    "WHERE IIF(:IDCTR = -1,TRUE,CLI_CENTRE = :IDCTR) AND (MOD_TYPE = 4) AND (ACT_ARCHIVE_DATE IS NULL) "            \
+    "AND ((ACT_FIN >= CURRENT_DATE) OR (ACT_FIN IS NULL))"
+
+const char* const kSqlCompteActifs = "SELECT COUNT(DISTINCT ACT_IDCLI) " MSP_SQL_CLIENTS_ACTIFS;
 
 const char* const kSqlInsertionActifs =
     "INSERT INTO T_CLIENTS_PRESENTS (TCPR_ID,TCPR_IDCLI,TCPR_IDCTR,TCPR_NOM_PRENOM) SELECT NEXT VALUE FOR "
-    "IDTEMPORAIRE,CLI_ID,CLI_CENTRE*10,CLI_NOM FROM CLIENTS_ACTIVITE INNER JOIN CLIENTS ON (CLI_ID = ACT_IDCLI) "
-    "INNER JOIN ECHEANCIER ON (ECHE_IDACT = ACT_ID) INNER JOIN MODE_PAIEMENT ON (MOD_ID = ECHE_IDMOD) "
-    "WHERE IIF(:IDCTR = -1,TRUE,CLI_CENTRE = :IDCTR) AND (MOD_TYPE = 4) AND (ACT_ARCHIVE_DATE IS NULL) "
-    "AND ((ACT_FIN >= CURRENT_DATE) OR (ACT_FIN IS NULL))";
+    "IDTEMPORAIRE,CLI_ID,CLI_CENTRE*10,CLI_NOM " MSP_SQL_CLIENTS_ACTIFS;
+#undef MSP_SQL_CLIENTS_ACTIFS
 
 QString nomParametre(int rang)
 {
@@ -37,7 +40,7 @@ QString sqlBlocInsertion(const QString& tag)
 {
     QString entete;
     QString corps;
-    for (int i = 0; i < ControleurSelection::NumerosParBloc; ++i) {
+    for (int i = 0; i < ControleurSelection::kNumerosParBloc; ++i) {
         const QString c = nomParametre(i);
         entete += (i ? QStringLiteral(",") : QString()) + c + QStringLiteral(" BIGINT=:") + c;
         corps += QStringLiteral("IF(") + c + QStringLiteral(" IS NOT NULL)THEN BEGIN "
@@ -91,7 +94,7 @@ void ControleurSelection::rgSourceClick()
     if (i == TableTemporaire) {
         NbClients = compter(
             QStringLiteral("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = ")
-                + QString::number(static_cast<qint64>(m_session.centre) * 10),
+                + EtiquetteTravail(m_session.centre),
             false);
         m_compte = QString::number(NbClients) + QStringLiteral(" lignes temp.");
         Q_EMIT compteChange(m_compte);
@@ -217,7 +220,7 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
         return arreter(QStringLiteral("Aucun numéro de client trouvé"));
 
     m_operateur.statut(QStringLiteral("Insertions dans la base..."));
-    const QString tag = QString::number(static_cast<qint64>(m_session.centre) * 10);
+    const QString tag = EtiquetteTravail(m_session.centre);
     fb::Query& q = m_session.qryLocale;
     m_session.trZelto.start();
     retirerLignesRestantes();
@@ -234,9 +237,9 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
         if (m_session.interruption)
             break;
         int rempli = 0;
-        for (; rempli < NumerosParBloc && numero != numeros.cend(); ++rempli, ++numero)
+        for (; rempli < kNumerosParBloc && numero != numeros.cend(); ++rempli, ++numero)
             q.setParam(rempli, csv::ConvertirEntier64(*numero));
-        for (int vide = rempli; vide < NumerosParBloc; ++vide)
+        for (int vide = rempli; vide < kNumerosParBloc; ++vide)
             q.setParamNull(nomParametre(vide));
         m_session.executerAttendant([&q] { q.execute(); });
         NbClients += q.asInteger(0);
@@ -272,7 +275,7 @@ void ControleurSelection::retirerLignesRestantes()
 {
     // No other run of the centre can be running (one run per centre): whatever carries its tag
     // now was left by a run that was killed or lost its connection. Other tags stay.
-    const QString tag = QString::number(static_cast<qint64>(m_session.centre) * 10);
+    const QString tag = EtiquetteTravail(m_session.centre);
     fb::Query& q = m_session.qryLocale;
     q.setSql(QStringLiteral("DELETE FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR=") + tag);
     m_session.executerAttendant([&q] { q.execute(); });

@@ -2,7 +2,7 @@
 
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
-#include "config/FichierSortie.h"
+#include "systeme/FichierSortie.h"
 #include "db/DbError.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "batch/ControleurSelection.h"
 #include "batch/Remplissage.h"
-#include "config/LectureBornee.h"
-#include "config/Texte.h"
+#include "systeme/LectureBornee.h"
+#include "systeme/Texte.h"
 #include "db/Decimal.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "batch/JournalTraitement.h"
 
-#include "config/Environnement.h"
+#include "systeme/Environnement.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // The run log: the error lines of a run, written when there is at least one. Its name carries
 // the moment to the second, and a log never replaces another: a second run in the same second
 // gets "-2", then "-3" and so on.
-#include "config/ErreurJournal.h"
+#include "systeme/ErreurJournal.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "batch/NumerosCsv.h"
 
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 
 #include <limits>
 

@@ -1,15 +1,16 @@
 #include "batch/Traitement.h"
 
+#include "batch/TableTravail.h"
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
 #include "batch/JournalTraitement.h"
 #include "batch/Operations.h"
 #include "batch/Remplissage.h"
 #include "batch/VerificationSimulation.h"
-#include "annulation/ApercuChangements.h"
-#include "annulation/CaptureLignes.h"
-#include "annulation/JournalAnnulation.h"
-#include "config/Environnement.h"
+#include "apercu/ApercuChangements.h"
+#include "journal/CaptureLignes.h"
+#include "journal/JournalAnnulation.h"
+#include "systeme/Environnement.h"
 #include "db/Connexion.h"
 #include "db/Modeles.h"
 #include "db/Sauvegarde.h"
@@ -418,7 +419,7 @@ void Traitement::nettoyer()
     fb::Query& q = m_session.qryLocale;
     m_session.trZelto.start();
     q.setSql(QStringLiteral("delete from t_clients_presents where tcpr_idctr=")
-             + QString::number(static_cast<qint64>(m_session.centre) * 10));
+             + EtiquetteTravail(m_session.centre));
     m_session.executerAttendant([&q] { q.execute(); });
     q.close();
     m_session.validerEtape();

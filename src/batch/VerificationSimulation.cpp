@@ -137,19 +137,30 @@ QString SourceSansCommentaires(const QString& source)
     return t.toUpper().replace(blancs, QStringLiteral(" "));
 }
 
-VerdictSimulation VerifierSimulation(fb::Database& base, const QStringList& textes)
+namespace {
+
+// The objects still to inspect, each once.
+class Parcours
 {
-    const Catalogue cat(base);
-
-    QQueue<QString> file;
-    QSet<QString> vus;
-    auto atteindre = [&](const QString& k) {
-        if (!vus.contains(k)) {
-            vus.insert(k);
-            file.enqueue(k);
+public:
+    void atteindre(const QString& k)
+    {
+        if (!m_vus.contains(k)) {
+            m_vus.insert(k);
+            m_file.enqueue(k);
         }
-    };
+    }
+    bool fini() const { return m_file.isEmpty(); }
+    QString suivant() { return m_file.dequeue(); }
 
+private:
+    QQueue<QString> m_file;
+    QSet<QString> m_vus;
+};
+
+// The tables and routines the statements name, and the triggers of every transaction.
+void atteindreNommes(Parcours& parcours, const Catalogue& cat, const QStringList& textes)
+{
     static const QRegularExpression identifiant(QStringLiteral("[A-Za-z][A-Za-z0-9_$]*"));
     QStringList noms;
     for (const QString& texte : textes)
@@ -159,44 +170,59 @@ VerdictSimulation VerifierSimulation(fb::Database& base, const QStringList& text
     noms.sort();
     for (const QString& nom : noms) {
         if (cat.m_tables.contains(nom))
-            atteindre(cle(Table, nom));
+            parcours.atteindre(cle(Table, nom));
         for (int type : {Procedure, Fonction, Paquet})
             if (cat.m_routines.contains(cle(type, nom)))
-                atteindre(cle(type, nom));
+                parcours.atteindre(cle(type, nom));
     }
     for (const QString& nom : cat.m_declencheursTransaction)
-        atteindre(cle(Declencheur, nom));
+        parcours.atteindre(cle(Declencheur, nom));
+}
 
-    VerdictSimulation verdict;
+// A routine's own verdict: the refusal when it can commit on its own or cannot be inspected.
+QString refusRoutine(const QString& nom, const Routine& routine, VerdictSimulation& verdict)
+{
     static const QStringList clausesAutonomes = {QStringLiteral("IN AUTONOMOUS TRANSACTION"),
                                                  QStringLiteral("WITH AUTONOMOUS TRANSACTION"),
                                                  QStringLiteral("ON EXTERNAL")};
-    while (!file.isEmpty()) {
-        const QString k = file.dequeue();
+    if (routine.udf)
+        return {};
+    const QString source = SourceSansCommentaires(routine.source).trimmed();
+    if (routine.externe || source.isEmpty())
+        return QStringLiteral("Simulation impossible : %1 ne peut pas être vérifié.").arg(nom);
+    for (const QString& clause : clausesAutonomes)
+        if (source.contains(clause))
+            return QStringLiteral("Simulation impossible : %1 enregistre ses modifications dans une "
+                                  "transaction autonome, qu'aucune annulation ne peut défaire.")
+                .arg(nom);
+    if (source.contains(QLatin1String("EXECUTE STATEMENT")))
+        verdict.sqlDynamique << nom;
+    return {};
+}
+
+} // namespace
+
+VerdictSimulation VerifierSimulation(fb::Database& base, const QStringList& textes)
+{
+    const Catalogue cat(base);
+    Parcours parcours;
+    atteindreNommes(parcours, cat, textes);
+    VerdictSimulation verdict;
+    while (!parcours.fini()) {
+        const QString k = parcours.suivant();
         const QString nom = nomObjet(k);
         if (k.startsWith(QString::number(Table) + QLatin1Char(':'))) {
             for (const QString& d : cat.m_declencheurs.value(nom))
-                atteindre(cle(Declencheur, d));
+                parcours.atteindre(cle(Declencheur, d));
         } else if (const auto it = cat.m_routines.constFind(k); it != cat.m_routines.cend()) {
             if (it->udf)
                 continue;
-            const QString source = SourceSansCommentaires(it->source).trimmed();
-            if (it->externe || source.isEmpty()) {
-                verdict.refus = QStringLiteral("Simulation impossible : %1 ne peut pas être vérifié.").arg(nom);
+            verdict.refus = refusRoutine(nom, *it, verdict);
+            if (!verdict.refus.isEmpty())
                 return verdict;
-            }
-            for (const QString& clause : clausesAutonomes)
-                if (source.contains(clause)) {
-                    verdict.refus = QStringLiteral("Simulation impossible : %1 enregistre ses modifications dans une "
-                                                   "transaction autonome, qu'aucune annulation ne peut défaire.")
-                                        .arg(nom);
-                    return verdict;
-                }
-            if (source.contains(QLatin1String("EXECUTE STATEMENT")))
-                verdict.sqlDynamique << nom;
         }
         for (const QString& d : cat.m_dependances.value(k))
-            atteindre(d);
+            parcours.atteindre(d);
     }
     return verdict;
 }

@@ -1,11 +1,11 @@
 #include "config/FichierConfig.h"
 
 #include "config/ConfigPrg.h"
-#include "config/Environnement.h"
+#include "systeme/Environnement.h"
 #include "config/ErreurConfig.h"
 #include "config/Etablissements.h"
 #include "config/FichierIni.h"
-#include "config/Fichiers.h"
+#include "systeme/Fichiers.h"
 #include "config/Journal.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "config/FichierIni.h"
 
 #include "config/ErreurConfig.h"
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "config/Journal.h"
 
 #include "config/ConfigPrg.h"
-#include "config/Environnement.h"
+#include "systeme/Environnement.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "db/Client.h"
 #include "db/FirebirdInterne.h"
 
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "operator/OperatorInterface.h"
 #include "config/ConfigPrg.h"
-#include "config/Environnement.h"
+#include "systeme/Environnement.h"
 #include "db/Session.h"
 
 #include <QCoreApplication>

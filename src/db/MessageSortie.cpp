@@ -1,7 +1,7 @@
 // The output message of a statement: its columns and the current row read as values.
 #include "db/QueryInterne.h"
 
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

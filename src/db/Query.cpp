@@ -1,7 +1,7 @@
 #include "db/Query.h"
 #include "db/QueryInterne.h"
 
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 
 using namespace Firebird;
 

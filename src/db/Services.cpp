@@ -1,6 +1,6 @@
 #include "db/Services.h"
 
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 #include "db/FirebirdInterne.h"
 
 #include <QFile>

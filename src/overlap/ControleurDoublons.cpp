@@ -2,7 +2,7 @@
 
 #include "operator/OperatorInterface.h"
 #include "db/Modeles.h"
-#include "config/FichierSortie.h"
+#include "systeme/FichierSortie.h"
 #include "db/Connexion.h"
 #include "db/Session.h"
 #include "overlap/Echeances.h"

@@ -1,7 +1,7 @@
 #include "overlap/Echeances.h"
 
-#include "config/FichierSortie.h"
-#include "config/Texte.h"
+#include "systeme/FichierSortie.h"
+#include "systeme/Texte.h"
 #include "db/Firebird.h"
 
 namespace {
@@ -21,7 +21,7 @@ QString texteValeur(const fb::Query& q, int colonne)
     case fb::TypeColonne::Date:
         return q.asDate(colonne).toString(QStringLiteral("yyyy-MM-dd"));
     default:
-        return ChampCsv(q.value(colonne).toString());
+        return q.value(colonne).toString();
     }
 }
 
@@ -60,11 +60,6 @@ QString TexteLabel13(qint64 nombre)
     return TitreLabel13() + QStringLiteral(" :") + QString::number(nombre);
 }
 
-QString ChampCsv(const QString& texte)
-{
-    return texte::champCsv(texte);
-}
-
 ResultatExport ExporterEcheances(fb::Database& base, fb::Transaction& transaction, const QString& sql,
                                  FichierSortie& fichier)
 {
@@ -89,19 +84,15 @@ ResultatExport ExporterEcheances(fb::Database& base, fb::Transaction& transactio
         transaction.start();
         q.setSql(sql);
         q.execute();
-        QStringList titres;
+        QStringList champs;
         for (int c = 0; c < q.columnCount(); ++c)
-            titres << ChampCsv(q.columnName(c));
-        bloc += titres.join(QLatin1Char(';')).toUtf8() + "\r\n";
-        QString ligne;
+            champs << q.columnName(c);
+        bloc += texte::ligneCsv(champs);
         for (; !q.eof(); q.next()) {
-            ligne.clear();
-            for (int c = 0; c < q.columnCount(); ++c) {
-                if (c)
-                    ligne += QLatin1Char(';');
-                ligne += texteValeur(q, c);
-            }
-            bloc += ligne.toUtf8() + "\r\n";
+            champs.clear();
+            for (int c = 0; c < q.columnCount(); ++c)
+                champs << texteValeur(q, c);
+            bloc += texte::ligneCsv(champs);
             ++r.lignes;
             if (!ecrire(false))
                 return echecFichier();

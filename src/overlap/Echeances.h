@@ -38,5 +38,3 @@ struct ResultatExport
 ResultatExport ExporterEcheances(fb::Database& base, fb::Transaction& transaction, const QString& sql,
                                  FichierSortie& fichier);
 
-// One CSV field: quoted when it holds ";", a quote or a line break, inner quotes doubled.
-QString ChampCsv(const QString& texte);

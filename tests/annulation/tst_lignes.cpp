@@ -2,10 +2,10 @@
 // primary key, one with a compound key and one without (rows by DB_KEY): inserted, updated,
 // deleted and rewritten-unchanged rows all come back exactly, on the embedded engine and
 // through the loopback server.
-#include "annulation/Annulation.h"
-#include "annulation/ApercuChangements.h"
-#include "annulation/CaptureLignes.h"
-#include "annulation/JournalAnnulation.h"
+#include "journal/Annulation.h"
+#include "apercu/ApercuChangements.h"
+#include "journal/CaptureLignes.h"
+#include "journal/JournalAnnulation.h"
 #include "common/SessionEssai.h"
 
 namespace {

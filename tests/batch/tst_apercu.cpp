@@ -2,11 +2,11 @@
 // copy of a database, it names exactly what the real run of the same job changes on another
 // copy; and its window, offscreen.
 #include "LotEssai.h"
-#include "annulation/ModeleApercu.h"
+#include "apercu/ModeleApercu.h"
 #include "batch/FichierLot.h"
-#include "batch/widgets/FenetreApercu.h"
+#include "apercu/widgets/FenetreApercu.h"
 #include "common/ProgrammeEssai.h"
-#include "config/FichierSortie.h"
+#include "systeme/FichierSortie.h"
 #include "kit/widgets/DBGridColor.h"
 
 #include <QAbstractItemModelTester>
@@ -223,7 +223,7 @@ private Q_SLOTS:
                     const QRect cellule = f->grille()->visualRect(i);
                     const QFontMetrics m(f->grille()->font());
                     const int x = f->grille()->PositionTexte(i).x();
-                    const QString texte = f->grille()->TexteAffiche(TDBGridColor::TexteEdition(i), m, cellule.width());
+                    const QString texte = f->grille()->texteAffiche(TDBGridColor::TexteEdition(i), m, cellule.width());
                     QVERIFY2(x >= cellule.left() && x + m.horizontalAdvance(texte) <= cellule.right() + 1,
                              qPrintable(QStringLiteral("%1 in %2 px").arg(texte).arg(cellule.width())));
                 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kBloc = ControleurSelection::NumerosParBloc;
+constexpr int kBloc = ControleurSelection::kNumerosParBloc;
 
 // The file's lines in the set's order: `acceptes` clients (1, 2, …) with a refused number at
 // each index of `refuses`. Texts are zero-padded so that text order is the intended order; a

@@ -2,7 +2,7 @@
 // forms, and operator texts that must never end a literal or add a statement.
 #include "db/Modeles.h"
 #include "batch/Remplissage.h"
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 #include "db/ScriptParser.h"
 
 #include <QTest>

@@ -2,7 +2,7 @@
 // Points every folder the window may read or write (profile, data, temporary folder,
 // executable folder) into a temporary folder of the test, before any window is built.
 #include "config/ConfigPrg.h"
-#include "config/Environnement.h"
+#include "systeme/Environnement.h"
 
 #include <QDir>
 #include <QTemporaryDir>

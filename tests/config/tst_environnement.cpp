@@ -4,9 +4,9 @@
 #include "config/ConfigPrg.h"
 #include "config/ErreurConfig.h"
 #include "config/FichierIni.h"
-#include "config/Fichiers.h"
+#include "systeme/Fichiers.h"
 #include "config/Journal.h"
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 #include "AideConfig.h"
 
 #include "config/ConfigPrg.h"
-#include "config/Environnement.h"
+#include "systeme/Environnement.h"
 #include "config/ErreurConfig.h"
 #include "config/Etablissements.h"
 #include "config/FichierConfig.h"

@@ -5,7 +5,7 @@
 #include "common/BaseTemporaire.h"
 #include "common/RecordingOperator.h"
 #include "config/ConfigPrg.h"
-#include "config/Environnement.h"
+#include "systeme/Environnement.h"
 #include "db/Connexion.h"
 #include "db/Session.h"
 

@@ -1,7 +1,7 @@
 // "--script FILE" end to end: the program started on a configuration root that points at a copy
 // of the club test database (embedded access), its output lines and its exit codes.
 #include "common/ProgrammeEssai.h"
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // the CR of a line break inside quoted text and leaves a last statement without terminator unrun.
 #include "common/BaseTemporaire.h"
 #include "db/Modeles.h"
-#include "config/Texte.h"
+#include "systeme/Texte.h"
 #include "db/ScriptRunner.h"
 
 #include <QDir>

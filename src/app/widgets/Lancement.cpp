@@ -4,7 +4,7 @@
 #include "app/widgets/OperateurFenetre.h"
 #include "app/widgets/TfrmMain.h"
 #include "batch/Traitement.h"
-#include "batch/widgets/FenetreApercu.h"
+#include "apercu/widgets/FenetreApercu.h"
 #include "db/Connexion.h"
 #include "db/Session.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CommandLine.h"
+#include "commandes/CommandLine.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 #include "kit/widgets/LabelBouton.h"
 #include "app/widgets/PanneauSauvegarde.h"
 #include "app/OperateurRelais.h"
-#include "annulation/ControleurDefaire.h"
-#include "annulation/JournalAnnulation.h"
+#include "batch/ControleurDefaire.h"
+#include "journal/JournalAnnulation.h"
 #include "batch/ControleurSelection.h"
 #include "batch/Traitement.h"
 

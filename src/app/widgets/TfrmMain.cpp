@@ -7,7 +7,7 @@
 #include "app/widgets/Version.h"
 #include "app/OperateurRelais.h"
 #include "operator/OperatorInterface.h"
-#include "annulation/ControleurDefaire.h"
+#include "batch/ControleurDefaire.h"
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
 #include "batch/Traitement.h"

@@ -43,6 +43,21 @@ PageSelection::PageSelection(QWidget* tsLoadData, ControleurSelection& controleu
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setGeometry(8, 104, 473, 16);
 
+    creerChoixFichier();
+
+    m_cbxMultiCentre = new QCheckBox(QStringLiteral("Multi Centre"), m_page);
+    m_cbxMultiCentre->setObjectName(QStringLiteral("cbxMultiCentre"));
+    m_cbxMultiCentre->setToolTip(QStringLiteral("Traite les fiches de tous les centres de la base"));
+    m_cbxMultiCentre->move(8, 176);
+    m_cbxMultiCentre->adjustSize();
+
+    relier();
+    synchroniser();
+}
+
+// JvFilenameEdit1: a line for the name and a button that opens the file chooser.
+void PageSelection::creerChoixFichier()
+{
     m_jvFilenameEdit1 = new QWidget(m_page);
     m_jvFilenameEdit1->setObjectName(QStringLiteral("JvFilenameEdit1"));
     m_jvFilenameEdit1->setGeometry(8, 120, 473, 21);
@@ -57,13 +72,10 @@ PageSelection::PageSelection(QWidget* tsLoadData, ControleurSelection& controleu
     m_parcourir->setFixedSize(21, 21);
     ligne->addWidget(m_champFichier);
     ligne->addWidget(m_parcourir);
+}
 
-    m_cbxMultiCentre = new QCheckBox(QStringLiteral("Multi Centre"), m_page);
-    m_cbxMultiCentre->setObjectName(QStringLiteral("cbxMultiCentre"));
-    m_cbxMultiCentre->setToolTip(QStringLiteral("Traite les fiches de tous les centres de la base"));
-    m_cbxMultiCentre->move(8, 176);
-    m_cbxMultiCentre->adjustSize();
-
+void PageSelection::relier()
+{
     connect(m_boutonsSource, &QButtonGroup::idClicked, this,
             [this](int id) { executer([this, id] { m_controleur.setSource(id); }); });
     connect(m_champFichier, &QLineEdit::textEdited, this, [this](const QString& t) { m_controleur.setNomFichier(t); });
@@ -82,7 +94,6 @@ PageSelection::PageSelection(QWidget* tsLoadData, ControleurSelection& controleu
             m_champFichier->setText(chemin);
     });
     connect(&m_controleur, &ControleurSelection::multiCentreChange, this, [this] { synchroniser(); });
-    synchroniser();
 }
 
 template <typename F>

@@ -28,6 +28,8 @@ public:
     QString choisirFichier();
 
 private:
+    void creerChoixFichier();
+    void relier();
     void synchroniser();
     void appliquerCouleurMultiCentre();
     template <typename F>

@@ -77,13 +77,15 @@ QString FamilleTahoma()
     return familles().tahoma;
 }
 
-static QFont police(const QString& famille, int hauteurPixels, bool gras)
+namespace {
+QFont police(const QString& famille, int hauteurPixels, bool gras)
 {
     QFont f(famille);
     f.setPixelSize(hauteurPixels);
     f.setBold(gras);
     return f;
 }
+} // namespace
 
 QFont PoliceCalibri(int hauteurPixels, bool gras)
 {

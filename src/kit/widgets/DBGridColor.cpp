@@ -31,7 +31,7 @@ public:
                             : option.palette.color(QPalette::Active, QPalette::Text);
             }
             const QFontMetrics metriques(opt.font);
-            const QString valeur = m_grille->TexteAffiche(TDBGridColor::TexteEdition(index), metriques,
+            const QString valeur = m_grille->texteAffiche(TDBGridColor::TexteEdition(index), metriques,
                                                           option.rect.width());
             painter->save();
             painter->fillRect(option.rect, m_grille->CouleurFond(index, selectionnee));
@@ -59,7 +59,7 @@ public:
         if (evenement->type() != QEvent::ToolTip || !m_grille->TexteDansCellule || !index.isValid())
             return QStyledItemDelegate::helpEvent(evenement, vue, option, index);
         const QString texte = TDBGridColor::TexteEdition(index);
-        if (m_grille->TexteAffiche(texte, QFontMetrics(option.font), option.rect.width()) == texte) {
+        if (m_grille->texteAffiche(texte, QFontMetrics(option.font), option.rect.width()) == texte) {
             QToolTip::hideText();
             evenement->ignore();
             return true;
@@ -136,7 +136,7 @@ QPoint TDBGridColor::PositionTexte(const QRect& cellule, const QString& texte, c
     return {x, cellule.y() + metriques.ascent()};
 }
 
-QString TDBGridColor::TexteAffiche(const QString& texte, const QFontMetrics& metriques, int largeur) const
+QString TDBGridColor::texteAffiche(const QString& texte, const QFontMetrics& metriques, int largeur) const
 {
     // The room PositionTexte leaves: 2 pixels on the side the text starts from.
     if (!TexteDansCellule || metriques.horizontalAdvance(texte) + 2 <= largeur - 2)
@@ -154,7 +154,7 @@ QPoint TDBGridColor::PositionTexte(const QModelIndex& index) const
         police = qvariant_cast<QFont>(policeModele).resolve(police);
     const QFontMetrics metriques(police);
     const QRect cellule = visualRect(index);
-    return PositionTexte(cellule, TexteAffiche(TexteEdition(index), metriques, cellule.width()), metriques,
+    return PositionTexte(cellule, texteAffiche(TexteEdition(index), metriques, cellule.width()), metriques,
                          AlignementColonne(index));
 }
 

@@ -36,7 +36,7 @@ public:
                                 Qt::Alignment alignement);
     // The text as painted in a cell `largeur` wide: whole, or cut with "…" when it must stay
     // inside its cell and does not fit.
-    QString TexteAffiche(const QString& texte, const QFontMetrics& metriques, int largeur) const;
+    QString texteAffiche(const QString& texte, const QFontMetrics& metriques, int largeur) const;
     // The same for a cell of this grid, as painted now.
     QPoint PositionTexte(const QModelIndex& index) const;
 

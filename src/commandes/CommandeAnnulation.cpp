@@ -1,0 +1,107 @@
+#include "commandes/CommandeAnnulation.h"
+#include "commandes/CodesSortie.h"
+
+#include "journal/Annulation.h"
+#include "journal/LectureJournal.h"
+#include "commandes/SignauxLot.h"
+#include "config/FichierConfig.h"
+#include "db/Client.h"
+#include "db/Connexion.h"
+#include "db/OccupationCentre.h"
+#include "db/Session.h"
+#include "operator/OperatorInterface.h"
+
+#include <QScopeGuard>
+#include <QTextStream>
+#include <optional>
+
+namespace {
+
+int codeSortie(Annulation::Issue issue, int signal)
+{
+    switch (issue) {
+    case Annulation::Issue::Faite: return code_sortie::Reussi;
+    case Annulation::Issue::Refusee: return code_sortie::Refusee;
+    case Annulation::Issue::Illisible: return code_sortie::Echec;
+    case Annulation::Issue::AutreBase: return code_sortie::SansConnexion;
+    case Annulation::Issue::Erreur: return code_sortie::ErreurInattendue;
+    case Annulation::Issue::Interrompue: return code_sortie::interruption(signal);
+    }
+    return code_sortie::ErreurInattendue;
+}
+
+// An undo while a run of its centre is in progress would fight it row by row: it waits its
+// turn like a run, and holds the centre for its own time.
+std::optional<int> reserverCentre(OccupationCentre& occupation, const journal_annulation::EnteteJournal& entete,
+                                  OperatorInterface& operateur)
+{
+    try {
+        if (const auto autre = occupation.reserver(entete.centre, entete.multiCentre)) {
+            operateur.erreur(OccupationCentre::TexteRefus(*autre, entete.centre, entete.multiCentre));
+            return code_sortie::CentreOccupe;
+        }
+    } catch (const DbError& e) {
+        operateur.erreur(e.texte());
+        return code_sortie::ErreurInattendue;
+    }
+    return std::nullopt;
+}
+
+int executer(const QString& journal, OperatorInterface& operateur, bool simuler, SignauxLot& signaux)
+{
+    const QString interrompue = QStringLiteral("Annulation interrompue : rien n'a été modifié.");
+    signaux.setTexteFin((interrompue + QLatin1Char('\n')).toUtf8());
+    const auto avantDebut = [&] {
+        signaux.acquitter();
+        operateur.erreur(interrompue);
+        return code_sortie::interruption(signaux.signalRecu());
+    };
+    // A file that is no journal is refused before connecting.
+    journal_annulation::EnteteJournal entete;
+    try {
+        entete = LectureJournal(journal).entete();
+    } catch (const ErreurLectureJournal& e) {
+        operateur.erreur(e.texte());
+        return code_sortie::Echec;
+    }
+    if (signaux.signalRecu())
+        return avantDebut();
+    DemarrerModule();
+    Session session;
+    const bool connecte = OuvrirConnexionAuDemarrage(session, operateur);
+    if (signaux.signalRecu())
+        return avantDebut();
+    if (!connecte)
+        return code_sortie::SansConnexion;
+    OccupationCentre occupation(session.dbZelto);
+    if (const auto code = reserverCentre(occupation, entete, operateur))
+        return *code;
+
+    Annulation annulation(session.dbZelto);
+    Annulation::Resultat r;
+    {
+        signaux.confier([&annulation] { annulation.interrompre(); });
+        const auto rendre = qScopeGuard([&signaux] { signaux.confier({}); });
+        r = annulation.annuler(journal, simuler);
+    }
+    QTextStream sortie(stdout);
+    sortie.setEncoding(QStringConverter::Utf8);
+    if (r.issue != Annulation::Issue::Illisible)
+        for (const QString& l : r.lignesSortie())
+            sortie << l << '\n';
+    sortie.flush();
+    if (r.issue != Annulation::Issue::Faite)
+        operateur.erreur(r.texteEchec());
+    return codeSortie(r.issue, signaux.signalRecu());
+}
+
+} // namespace
+
+int ExecuterCommandeAnnulation(const QString& journal, OperatorInterface& operateur, bool simuler)
+{
+    SignauxLot signaux;
+    const int code = executer(journal, operateur, simuler, signaux);
+    signaux.acquitter();
+    fb::Client::arreter();
+    return code;
+}
