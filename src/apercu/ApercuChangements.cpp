@@ -17,7 +17,7 @@ namespace {
 constexpr qint64 kTailleBloc = 64 * 1024;
 
 // The columns that name the client of a row, one per table that carries one.
-const QStringList& ColonnesClient()
+const QStringList& colonnesClient()
 {
     static const QStringList c{QStringLiteral("CLI_ID"),     QStringLiteral("ACT_IDCLI"), QStringLiteral("ECHE_IDCLI"),
                                QStringLiteral("CMG_IDCLI"),  QStringLiteral("VTE_IDCLI"), QStringLiteral("REG_IDCLI")};
@@ -219,7 +219,7 @@ private:
     QString nom(const StructureTable& s, const QList<Cellule>& image, QString& client)
     {
         int colonne = -1;
-        for (const QString& c : ColonnesClient())
+        for (const QString& c : colonnesClient())
             if ((colonne = int(s.colonnes.indexOf(c))) >= 0)
                 break;
         if (colonne < 0 || image.value(colonne).nul)

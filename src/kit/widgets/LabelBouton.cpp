@@ -42,7 +42,7 @@ public:
     }
 };
 
-QAccessibleInterface* FabriqueAccessible(const QString& classe, QObject* objet)
+QAccessibleInterface* fabriqueAccessible(const QString& classe, QObject* objet)
 {
     if (classe == QLatin1String("TLabelBouton") && objet && objet->isWidgetType())
         return new AccessibleLabelBouton(static_cast<TLabelBouton*>(objet));
@@ -71,7 +71,7 @@ TLabelBouton::TLabelBouton(const QString& nom, const QString& texte, QWidget* pa
     : QLabel(parent)
 {
     static const bool fabrique = [] {
-        QAccessible::installFactory(FabriqueAccessible);
+        QAccessible::installFactory(fabriqueAccessible);
         return true;
     }();
     Q_UNUSED(fabrique);

@@ -16,7 +16,7 @@ struct Place
     QRect rect;                  // in the zone's coordinates
 };
 
-void Collecter(QWidget* zone, QWidget* parent, QList<Place>& places)
+void collecter(QWidget* zone, QWidget* parent, QList<Place>& places)
 {
     for (QObject* objet : parent->children()) {
         auto* w = qobject_cast<QWidget*>(objet);
@@ -33,7 +33,7 @@ void Collecter(QWidget* zone, QWidget* parent, QList<Place>& places)
             places.append({{w}, rect});
             continue;
         }
-        Collecter(zone, w, places);
+        collecter(zone, w, places);
     }
 }
 
@@ -42,7 +42,7 @@ void Collecter(QWidget* zone, QWidget* parent, QList<Place>& places)
 QList<QWidget*> Naturel(QWidget* zone)
 {
     QList<Place> places;
-    Collecter(zone, zone, places);
+    collecter(zone, zone, places);
     // Rows: a control whose middle lies within the height of the row's first control joins
     // that row (a check box beside a taller list is on the list's row).
     std::stable_sort(places.begin(), places.end(),
@@ -64,7 +64,7 @@ QList<QWidget*> Naturel(QWidget* zone)
 
 namespace {
 
-bool Arret(QWidget* w)
+bool arret(QWidget* w)
 {
     if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
         return false;
@@ -98,7 +98,7 @@ QWidget* Suivant(const QList<QWidget*>& controles, QWidget* focus, bool avant)
     const qsizetype n = controles.size();
     for (qsizetype pas = 1; pas <= n; ++pas) {
         QWidget* w = controles.at(((ici + (avant ? -pas : pas)) % n + n) % n);
-        if (Arret(w))
+        if (arret(w))
             return w;
     }
     return nullptr;
