@@ -25,7 +25,7 @@ double nanosecondesParLigne(int lignes, size_t& retenus)
     const QByteArray octets = fichier(lignes);
     QElapsedTimer chrono;
     chrono.start();
-    const csv::EnsembleNumeros numeros = csv::NumerosClients(csv::LignesFichier(octets));
+    const csv::EnsembleNumeros numeros = csv::numerosClients(csv::lignesFichier(octets));
     const qint64 ns = chrono.nsecsElapsed();
     retenus = numeros.size();
     return double(ns) / lignes;

@@ -60,7 +60,7 @@ qint64 reference(const QString& champ)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray octets(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QStringList lignes = csv::LignesFichier(octets);
+    const QStringList lignes = csv::lignesFichier(octets);
 
     // The lines are the decoded text cut at its line ends, nothing lost or added.
     QString texte = texte::decoderFichier(octets);
@@ -73,20 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     csv::EnsembleNumeros attendus;
     for (const QString& ligne : lignes) {
-        const QString champ = csv::PremierChamp(ligne);
+        const QString champ = csv::premierChamp(ligne);
         if (champ.contains(u'"') || champ.contains(u',') || champ.contains(u';') || champ.contains(u'\t'))
             std::abort();
-        const qint64 valeur = csv::ConvertirEntier64(champ);
+        const qint64 valeur = csv::convertirEntier64(champ);
         if (valeur != reference(champ))
             std::abort();
         if (valeur > 0)
             attendus.insert(champ);
     }
-    const csv::EnsembleNumeros numeros = csv::NumerosClients(lignes);
+    const csv::EnsembleNumeros numeros = csv::numerosClients(lignes);
     if (numeros.size() != attendus.size())
         std::abort();
     for (const QString& n : numeros) {
-        if (csv::ConvertirEntier64(n) <= 0 || !attendus.count(n))
+        if (csv::convertirEntier64(n) <= 0 || !attendus.count(n))
             std::abort();
     }
     return 0;

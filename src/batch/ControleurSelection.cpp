@@ -191,7 +191,7 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
 {
     // What exists but is no file is named for what it is: a folder, or a pipe or device that
     // could hold the run (and its connection) waiting for ever.
-    const QString nature = entree::Nature(m_fichier);
+    const QString nature = entree::nature(m_fichier);
     if (!nature.isEmpty())
         return arreter(QStringLiteral("« %1 » est %2, pas un fichier : choisissez le fichier CSV des numéros de clients.")
                            .arg(QDir::toNativeSeparators(m_fichier), nature));
@@ -201,21 +201,21 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
     m_operateur.statut(QStringLiteral("Chargement fichier csv..."));
     // About eight million numbers: far above any club, and within the memory the lines take.
     constexpr qint64 kTailleMaxCsv = qint64(64) * 1024 * 1024;
-    entree::Lecture lecture = entree::Lire(m_fichier, kTailleMaxCsv);
+    entree::Lecture lecture = entree::lire(m_fichier, kTailleMaxCsv);
     if (lecture.etat != entree::Lecture::Lu) {
         Q_EMIT reactiverTraiter();
         const QString cause = lecture.etat == entree::Lecture::TropGrand
             ? QStringLiteral("il dépasse %1 : ce n'est pas une liste de numéros de clients.")
-                  .arg(entree::TexteTaille(kTailleMaxCsv))
+                  .arg(entree::texteTaille(kTailleMaxCsv))
             : lecture.erreur;
         m_operateur.erreur(QStringLiteral("Lecture impossible du fichier ") + QDir::toNativeSeparators(m_fichier)
                            + QStringLiteral(" :\r\n") + cause);
         return Chargement::Arrete;
     }
-    m_session.mTemp = csv::LignesFichier(lecture.octets);
+    m_session.mTemp = csv::lignesFichier(lecture.octets);
     lecture.octets = QByteArray();
 
-    const csv::EnsembleNumeros numeros = csv::NumerosClients(m_session.mTemp);
+    const csv::EnsembleNumeros numeros = csv::numerosClients(m_session.mTemp);
     if (numeros.empty())
         return arreter(QStringLiteral("Aucun numéro de client trouvé"));
 
@@ -238,7 +238,7 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
             break;
         int rempli = 0;
         for (; rempli < kNumerosParBloc && numero != numeros.cend(); ++rempli, ++numero)
-            q.setParam(rempli, csv::ConvertirEntier64(*numero));
+            q.setParam(rempli, csv::convertirEntier64(*numero));
         for (int vide = rempli; vide < kNumerosParBloc; ++vide)
             q.setParamNull(nomParametre(vide));
         m_session.executerAttendant([&q] { q.execute(); });

@@ -125,7 +125,7 @@ FichierLot FichierLot::lire(const QString& chemin)
     // A job of the keys above holds a few kilobytes: more is no job file, and /dev/zero or a
     // pipe that never ends must not fill the memory.
     constexpr qint64 kTailleMax = 1024 * 1024;
-    const entree::Lecture l = entree::Lire(chemin, kTailleMax);
+    const entree::Lecture l = entree::lire(chemin, kTailleMax);
     switch (l.etat) {
     case entree::Lecture::Lu:
         break;
@@ -139,7 +139,7 @@ FichierLot FichierLot::lire(const QString& chemin)
                                    .arg(nomFichier(chemin), l.erreur));
     case entree::Lecture::TropGrand:
         throw ErreurFichierLot(QStringLiteral("Le fichier de lot « %1 » dépasse %2 : ce n'est pas un fichier de lot.")
-                                   .arg(nomFichier(chemin), entree::TexteTaille(kTailleMax)));
+                                   .arg(nomFichier(chemin), entree::texteTaille(kTailleMax)));
     }
     return analyser(chemin, texte::decoderFichier(l.octets));
 }
@@ -161,7 +161,7 @@ FichierLot FichierLot::analyser(const QString& chemin, const QString& texte)
             continue;
         if (ligne.startsWith(QLatin1Char('['))) {
             if (!ligne.endsWith(QLatin1Char(']')))
-                refuser(fichier, numero, QStringLiteral("en-tête de section mal formé « %1 ».").arg(entree::Extrait(ligne)));
+                refuser(fichier, numero, QStringLiteral("en-tête de section mal formé « %1 ».").arg(entree::extrait(ligne)));
             const QString nom = ligne.mid(1, ligne.size() - 2).trimmed();
             if (nom.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0)
                 section = QStringLiteral("Selection");
@@ -169,7 +169,7 @@ FichierLot FichierLot::analyser(const QString& chemin, const QString& texte)
                 section = QStringLiteral("Options");
             else
                 refuser(fichier, numero, QStringLiteral("section inconnue [%1] (sections admises : [Selection], [Options]).")
-                                             .arg(entree::Extrait(nom)));
+                                             .arg(entree::extrait(nom)));
             // As for a key given twice: which of the two would the operator have meant?
             if (sections.contains(section))
                 refuser(fichier, numero, QStringLiteral("la section [%1] est déjà donnée ligne %2 : réunissez ses clés "
@@ -180,15 +180,15 @@ FichierLot FichierLot::analyser(const QString& chemin, const QString& texte)
         }
         const qsizetype egal = ligne.indexOf(QLatin1Char('='));
         if (egal <= 0)
-            refuser(fichier, numero, QStringLiteral("ligne illisible « %1 » (attendu : clé=valeur).").arg(entree::Extrait(ligne)));
+            refuser(fichier, numero, QStringLiteral("ligne illisible « %1 » (attendu : clé=valeur).").arg(entree::extrait(ligne)));
         const QString nom = ligne.left(egal).trimmed();
         const QString valeur = ligne.mid(egal + 1).trimmed();
         if (section.isEmpty())
-            refuser(fichier, numero, QStringLiteral("la clé « %1 » précède toute section.").arg(entree::Extrait(nom)));
+            refuser(fichier, numero, QStringLiteral("la clé « %1 » précède toute section.").arg(entree::extrait(nom)));
         const Cle* cle = trouverCle(section, nom);
         if (!cle)
             refuser(fichier, numero, QStringLiteral("clé inconnue « %1 » (valeur « %2 ») dans la section [%3].")
-                                         .arg(entree::Extrait(nom), entree::Extrait(valeur), section));
+                                         .arg(entree::extrait(nom), entree::extrait(valeur), section));
         const QString nomCle = cle->nom;
         const QString id = section + QLatin1Char('/') + nomCle;
         if (vues.contains(id))
@@ -197,7 +197,7 @@ FichierLot FichierLot::analyser(const QString& chemin, const QString& texte)
         job.lignes.insert(nomCle, numero);
         const auto invalide = [&](const QString& attendu) {
             return QStringLiteral("valeur « %1 » de la clé « %2 » non valide (attendu : %3).")
-                .arg(entree::Extrait(valeur), nomCle, attendu);
+                .arg(entree::extrait(valeur), nomCle, attendu);
         };
 
         switch (cle->genre) {
@@ -249,7 +249,7 @@ FichierLot FichierLot::analyser(const QString& chemin, const QString& texte)
             if ((d && qAbs(d->valeur) > decimaux::kCentimesMax) || (!d && nombre.match(valeur).hasMatch()))
                 refuser(fichier, numero, QStringLiteral("valeur « %1 » de la clé « %2 » trop grande (les montants vont de "
                                                         "-%3 à %3).")
-                                             .arg(entree::Extrait(valeur), nomCle,
+                                             .arg(entree::extrait(valeur), nomCle,
                                                   fb::Decimal{decimaux::kCentimesMax, -2}.texte()));
             if (!d)
                 refuser(fichier, numero, invalide(QStringLiteral("un nombre, un point pour les décimales, deux décimales au plus")));

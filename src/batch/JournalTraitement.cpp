@@ -7,20 +7,20 @@
 
 namespace journal_traitement {
 
-QString Dossier()
+QString dossier()
 {
     const QString donnees = DossierDonnees();
     return donnees.isEmpty() ? QString() : donnees + QStringLiteral("/temp");
 }
 
-QString NomBase(const QDateTime& moment)
+QString nomBase(const QDateTime& moment)
 {
     return QStringLiteral("Log_Brevan_") + moment.toString(QStringLiteral("yyMMdd-HHmmss")) + QStringLiteral(".log");
 }
 
-QString Ecrire(const QString& dossier, const QDateTime& moment, const QStringList& lignes)
+QString ecrire(const QString& dossier, const QDateTime& moment, const QStringList& lignes)
 {
-    const QString base = QDir(dossier).filePath(NomBase(moment));
+    const QString base = QDir(dossier).filePath(nomBase(moment));
     if (!QDir().mkpath(dossier))
         throw ErreurJournalTraitement(base, QStringLiteral("le dossier %1 ne peut pas être créé")
                                                 .arg(QDir::toNativeSeparators(dossier)));

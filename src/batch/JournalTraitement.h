@@ -13,11 +13,11 @@ using ErreurJournalTraitement = ErreurJournal;
 namespace journal_traitement {
 
 // The local application-data folder's "temp" subfolder.
-QString Dossier();
+QString dossier();
 // "Log_Brevan_yymmdd-hhmmss.log"
-QString NomBase(const QDateTime& moment);
+QString nomBase(const QDateTime& moment);
 // Writes the lines, each ended by CR LF, into a new file of `dossier` (created when missing)
 // and returns its path; raises ErreurJournalTraitement.
-QString Ecrire(const QString& dossier, const QDateTime& moment, const QStringList& lignes);
+QString ecrire(const QString& dossier, const QDateTime& moment, const QStringList& lignes);
 
 } // namespace journal_traitement

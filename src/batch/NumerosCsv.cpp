@@ -22,7 +22,7 @@ int valeurHexa(QChar c)
 
 } // namespace
 
-qint64 ConvertirEntier64(const QString& texte)
+qint64 convertirEntier64(const QString& texte)
 {
     const qsizetype n = texte.size();
     qsizetype i = 0;
@@ -81,7 +81,7 @@ qint64 ConvertirEntier64(const QString& texte)
     return v;
 }
 
-QStringList LignesFichier(const QByteArray& octets)
+QStringList lignesFichier(const QByteArray& octets)
 {
     const QString tout = texte::decoderFichier(octets);
     QStringList lignes;
@@ -101,7 +101,7 @@ QStringList LignesFichier(const QByteArray& octets)
     return lignes;
 }
 
-QString PremierChamp(QString ligne)
+QString premierChamp(QString ligne)
 {
     ligne.remove(QLatin1Char('"'));
     for (const QChar separateur : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
@@ -112,12 +112,12 @@ QString PremierChamp(QString ligne)
     return ligne;
 }
 
-EnsembleNumeros NumerosClients(const QStringList& lignes)
+EnsembleNumeros numerosClients(const QStringList& lignes)
 {
     EnsembleNumeros numeros;
     for (const QString& ligne : lignes) {
-        QString champ = PremierChamp(ligne);
-        if (ConvertirEntier64(champ) > 0)
+        QString champ = premierChamp(ligne);
+        if (convertirEntier64(champ) > 0)
             numeros.insert(std::move(champ));
     }
     return numeros;

@@ -22,17 +22,17 @@ using EnsembleNumeros = std::set<QString, MoinsSansCasse>;
 // Signed 64-bit conversion: optional leading blanks, optional sign, then decimal digits or
 // hexadecimal digits after "$" or "0x", and nothing after. Any other text, and a value out
 // of range, gives 0.
-qint64 ConvertirEntier64(const QString& texte);
+qint64 convertirEntier64(const QString& texte);
 
 // The file's lines: UTF-8 when valid (a byte-order mark dropped), else Windows-1252;
 // lines end with CR LF, LF or CR.
-QStringList LignesFichier(const QByteArray& octets);
+QStringList lignesFichier(const QByteArray& octets);
 
 // The first field of a line: double quotes removed, then cut at the first ",", at the
 // first ";" and at the first TAB, in that order.
-QString PremierChamp(QString ligne);
+QString premierChamp(QString ligne);
 
 // The first fields of the lines that convert to a number greater than 0.
-EnsembleNumeros NumerosClients(const QStringList& lignes);
+EnsembleNumeros numerosClients(const QStringList& lignes);
 
 } // namespace csv

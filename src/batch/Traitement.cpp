@@ -55,7 +55,7 @@ void Traitement::annulerEnCours(fb::Transaction& tr)
 Traitement::Traitement(Session& session, ControleurOptions& options, ControleurSelection& selection,
                        OperatorInterface& operateur, QObject* parent)
     : QObject(parent), m_session(session), m_options(options), m_selection(selection), m_operateur(operateur),
-      m_horloge([] { return QDateTime::currentDateTime(); }), m_dossierJournal(journal_traitement::Dossier()),
+      m_horloge([] { return QDateTime::currentDateTime(); }), m_dossierJournal(journal_traitement::dossier()),
       m_dossierAnnulation(journal_annulation::Dossier())
 {
     connect(&m_selection, &ControleurSelection::reactiverTraiter, this, [this] { Q_EMIT traiterActifChange(true); });
@@ -304,7 +304,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
     r.lignesErreur = m_session.mTemp;
     if (!r.lignesErreur.isEmpty() && !simulation) {
         try {
-            r.journal = journal_traitement::Ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
+            r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement& e) {
             terminerSurErreur(r, TexteJournalImpossible(e.chemin(), e.raison()), true, false);
             return r;

@@ -30,7 +30,7 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
         r.lignesErreur = m_session.mTemp;
     if (!r.lignesErreur.isEmpty() && !r.simulation) {
         try {
-            r.journal = journal_traitement::Ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
+            r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement& e) {
             probleme += TexteJournalImpossible(e.chemin(), e.raison());
         }
@@ -81,7 +81,7 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
                                   "celle qui était en cours a été annulée.\r\n");
     if (!r.lignesErreur.isEmpty() && r.journal.isEmpty() && !r.simulation) {
         try {
-            r.journal = journal_traitement::Ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
+            r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement&) {
         }
     }

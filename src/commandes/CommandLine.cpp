@@ -66,7 +66,7 @@ QString valeurOption(const QStringList& args, int& i, const QString& nom, QStrin
                                                   : QStringLiteral("l'option %1 attend un nom de fichier").arg(nom);
     else if (v.startsWith(QLatin1String("--")))
         erreur = QStringLiteral("l'option %1 attend une valeur, pas l'option %2 (écrivez ./%2 pour un fichier de ce nom)")
-                     .arg(nom, entree::Extrait(v));
+                     .arg(nom, entree::extrait(v));
     return v;
 }
 
@@ -107,7 +107,7 @@ OptionsLigneCommande AnalyserLigneCommande(const QStringList& args)
         donnees << nom;
         const OptionLigne* option = trouverOption(nom);
         if (!option) {
-            o.erreur = QStringLiteral("option inconnue : %1").arg(entree::Extrait(a));
+            o.erreur = QStringLiteral("option inconnue : %1").arg(entree::extrait(a));
             break;
         }
         if (option->valeur)

@@ -19,7 +19,7 @@ int executer(const QString& fichier, OperatorInterface& operateur)
 {
     // Read before connecting: an unreadable file costs no connection. The ceiling keeps
     // /dev/zero or an endless pipe from filling the memory; no real script comes near it.
-    entree::Lecture lecture = entree::Lire(fichier, kTailleMaxScript);
+    entree::Lecture lecture = entree::lire(fichier, kTailleMaxScript);
     if (lecture.etat != entree::Lecture::Lu) {
         QString cause = lecture.erreur;
         QString conseil = QStringLiteral("Vérifiez le chemin du fichier et vos droits de lecture.");
@@ -29,7 +29,7 @@ int executer(const QString& fichier, OperatorInterface& operateur)
             cause = QStringLiteral("c'est un dossier");
         else if (lecture.etat == entree::Lecture::TropGrand) {
             cause = QStringLiteral("il dépasse %1, la plus grande taille de script admise")
-                        .arg(entree::TexteTaille(kTailleMaxScript));
+                        .arg(entree::texteTaille(kTailleMaxScript));
             conseil = QStringLiteral("Partagez-le en plusieurs scripts.");
         }
         operateur.erreur(QStringLiteral("Le script « %1 » ne peut pas être lu : %2.\n%3").arg(fichier, cause, conseil));

@@ -9,7 +9,7 @@
 
 namespace entree {
 
-Lecture Lire(const QString& chemin, qint64 limite)
+Lecture lire(const QString& chemin, qint64 limite)
 {
     Lecture l;
     QFile f(chemin);
@@ -40,7 +40,7 @@ Lecture Lire(const QString& chemin, qint64 limite)
     }
 }
 
-QString Nature(const QString& chemin)
+QString nature(const QString& chemin)
 {
 #ifndef Q_OS_WIN
     struct stat s {};
@@ -60,7 +60,7 @@ QString Nature(const QString& chemin)
 #endif
 }
 
-QString TexteTaille(qint64 octets)
+QString texteTaille(qint64 octets)
 {
     constexpr qint64 kMo = 1024 * 1024;
     if (octets >= kMo && octets % kMo == 0)
@@ -68,7 +68,7 @@ QString TexteTaille(qint64 octets)
     return QStringLiteral("%1 octets").arg(octets);
 }
 
-QString Extrait(const QString& texte, qsizetype longueur)
+QString extrait(const QString& texte, qsizetype longueur)
 {
     if (texte.size() <= longueur)
         return texte;

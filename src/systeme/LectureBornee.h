@@ -17,17 +17,17 @@ struct Lecture
 
 // Reads `chemin` to its end; one byte past `limite` ends the reading (TropGrand, nothing kept).
 // A pipe or a device is read as it comes; a FIFO without writer waits for one, as cat does.
-Lecture Lire(const QString& chemin, qint64 limite);
+Lecture lire(const QString& chemin, qint64 limite);
 
 // "un dossier", "un périphérique", "un tube nommé (FIFO)", "une socket"; empty for a regular
 // file, a missing name, or what cannot be looked at. Links are followed.
-QString Nature(const QString& chemin);
+QString nature(const QString& chemin);
 
 // "1 Mo", "128 Mo" (1 Mo = 1,048,576 bytes), below that in bytes.
-QString TexteTaille(qint64 octets);
+QString texteTaille(qint64 octets);
 
 // Text quoted from an input, cut to `longueur` characters with its full length said, so that a
 // message stays readable whatever the input holds.
-QString Extrait(const QString& texte, qsizetype longueur = 60);
+QString extrait(const QString& texte, qsizetype longueur = 60);
 
 } // namespace entree

@@ -60,7 +60,7 @@ void TestLecture::conversion()
 {
     QFETCH(QString, texte);
     QFETCH(qint64, attendu);
-    QCOMPARE(csv::ConvertirEntier64(texte), attendu);
+    QCOMPARE(csv::convertirEntier64(texte), attendu);
 }
 
 void TestLecture::numeros_data()
@@ -96,7 +96,7 @@ void TestLecture::numeros()
 {
     QFETCH(QByteArray, octets);
     QFETCH(QStringList, attendus);
-    const csv::EnsembleNumeros numeros = csv::NumerosClients(csv::LignesFichier(octets));
+    const csv::EnsembleNumeros numeros = csv::numerosClients(csv::lignesFichier(octets));
     QCOMPARE(QStringList(numeros.begin(), numeros.end()), attendus);
 }
 
@@ -110,9 +110,9 @@ void TestLecture::fichierBinaire()
             c = char(aleatoire.bounded(256));
         if (essai % 2)
             octets.replace(100, 6, QByteArray("\n4321\n", 6));
-        const csv::EnsembleNumeros numeros = csv::NumerosClients(csv::LignesFichier(octets));
+        const csv::EnsembleNumeros numeros = csv::numerosClients(csv::lignesFichier(octets));
         for (const QString& n : numeros)
-            QVERIFY2(csv::ConvertirEntier64(n) > 0, qPrintable(n));
+            QVERIFY2(csv::convertirEntier64(n) > 0, qPrintable(n));
         if (essai % 2)
             QVERIFY(numeros.count(QStringLiteral("4321")) == 1);
     }

@@ -293,7 +293,7 @@ QList<QWidget*> TfrmMain::chaineTabulation() const
     if (auto* lot = m_pnlFenetreEntete->findChild<TLabelBouton*>(QStringLiteral("btnLot")))
         chaine << lot;
     if (QWidget* page = m_pages->currentWidget())
-        chaine << ordre_tabulation::Naturel(page);
+        chaine << ordre_tabulation::naturel(page);
     chaine << m_btnOK;
     return chaine;
 }
@@ -302,7 +302,7 @@ bool TfrmMain::focusNextPrevChild(bool suivant)
 {
     // By the controls' places rather than the order they were built in (the pages' label
     // buttons are built before their contents, the backup after "Traiter").
-    if (QWidget* w = ordre_tabulation::Suivant(chaineTabulation(), focusWidget(), !suivant)) {
+    if (QWidget* w = ordre_tabulation::suivant(chaineTabulation(), focusWidget(), !suivant)) {
         w->setFocus(suivant ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
@@ -316,10 +316,10 @@ void TfrmMain::focaliserPage()
     QWidget* page = m_pages->currentWidget();
     if (!page || !isVisible())
         return;
-    const QList<QWidget*> controles = ordre_tabulation::Naturel(page);
+    const QList<QWidget*> controles = ordre_tabulation::naturel(page);
     if (controles.isEmpty())
         return;
-    if (QWidget* w = ordre_tabulation::Suivant(controles, controles.constLast(), false))
+    if (QWidget* w = ordre_tabulation::suivant(controles, controles.constLast(), false))
         w->setFocus(Qt::TabFocusReason);
 }
 

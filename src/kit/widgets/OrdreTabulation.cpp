@@ -26,7 +26,7 @@ void collecter(QWidget* zone, QWidget* parent, QList<Place>& places)
         // Contents taller than their area would otherwise mix with what stands below it.
         if (auto* defilement = qobject_cast<QScrollArea*>(w)) {
             if (defilement->widget())
-                places.append({Naturel(defilement->widget()), rect});
+                places.append({naturel(defilement->widget()), rect});
             continue;
         }
         if (w->focusPolicy() & Qt::TabFocus) {
@@ -39,7 +39,7 @@ void collecter(QWidget* zone, QWidget* parent, QList<Place>& places)
 
 } // namespace
 
-QList<QWidget*> Naturel(QWidget* zone)
+QList<QWidget*> naturel(QWidget* zone)
 {
     QList<Place> places;
     collecter(zone, zone, places);
@@ -87,7 +87,7 @@ bool arret(QWidget* w)
 
 } // namespace
 
-QWidget* Suivant(const QList<QWidget*>& controles, QWidget* focus, bool avant)
+QWidget* suivant(const QList<QWidget*>& controles, QWidget* focus, bool avant)
 {
     qsizetype ici = -1;
     for (qsizetype i = 0; i < controles.size() && ici < 0; ++i)

@@ -11,11 +11,11 @@ namespace ordre_tabulation {
 // the focus is one stop (the inside of a list or a date editor is its own); a scrolled area's
 // contents count where the area stands. Positions are read as they are laid out now: call it
 // on a shown zone.
-QList<QWidget*> Naturel(QWidget* zone);
+QList<QWidget*> naturel(QWidget* zone);
 
 // The control Tab (or Shift+Tab, `avant`) goes to from the one that holds `focus` (or holds it
 // inside), going round; only controls shown and enabled are stops, and of radio buttons that
 // exclude each other only the one chosen (the arrows choose). Null when `focus` is in none.
-QWidget* Suivant(const QList<QWidget*>& controles, QWidget* focus, bool avant);
+QWidget* suivant(const QList<QWidget*>& controles, QWidget* focus, bool avant);
 
 }   // namespace ordre_tabulation
