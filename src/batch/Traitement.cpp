@@ -48,6 +48,7 @@ void Traitement::annulerEnCours(fb::Transaction& tr)
         if (tr.isActive())
             tr.rollback();
     } catch (const DbError&) {
+        // The run tells its own failure: a roll-back refused by a lost connection adds nothing.
     }
 }
 
@@ -85,26 +86,13 @@ bool Traitement::articleSoldeValide(qint64 idArticle)
 {
     // The reset stops without a word at its first debtor when the article has no default
     // tariff with a VAT rate: refuse such an article before anything runs.
-    fb::Query& q = m_session.qryLocale;
-    try {
-        m_session.trZelto.start();
-        q.setSql(QLatin1String(kSqlArticleSolde));
-        q.setParam(QStringLiteral("IDARTICLE"), idArticle);
-        q.execute();
-        const bool valide = q.asInt64(0) > 0;
-        q.close();
-        q.release();
-        m_session.trZelto.rollback();
-        return valide;
-    } catch (const DbError&) {
-        try {
-            q.close();
-            q.release();
-        } catch (const DbError&) {
-        }
-        annulerEnCours(m_session.trZelto);
-        throw;
-    }
+    const GardeSession garde(m_session);
+    fb::Query& q = garde.requete();
+    m_session.trZelto.start();
+    q.setSql(QLatin1String(kSqlArticleSolde));
+    q.setParam(QStringLiteral("IDARTICLE"), idArticle);
+    q.execute();
+    return q.asInt64(0) > 0;
 }
 
 QString Traitement::verifier(const ValeursOptions& v, bool& confirme)

@@ -60,6 +60,7 @@ OccupationCentre::~OccupationCentre()
     try {
         liberer();
     } catch (const DbError&) {
+        // The mark goes with the attachment when the server cuts it.
     }
 }
 
@@ -82,7 +83,6 @@ std::optional<OccupationCentre::Autre> OccupationCentre::reserver(qint32 centre,
         moi.connexion = q.asInt64(1);
         moi.moment = q.asString(2);
         q.close();
-        q.release();
         tr.commit();
     }
     m_reserve = true;
@@ -111,7 +111,6 @@ std::optional<OccupationCentre::Autre> OccupationCentre::reserver(qint32 centre,
             }
         }
         q.close();
-        q.release();
         tr.commit();
     }
     if (!premier)

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-ScriptRunner::ScriptRunner(fb::Database& base, fb::Transaction& transaction, TOnSQLScriptExecError gestionnaire)
-    : OnExecuteError(std::move(gestionnaire)), m_base(&base), m_transaction(&transaction)
+ScriptRunner::ScriptRunner(fb::Transaction& transaction, TOnSQLScriptExecError gestionnaire)
+    : OnExecuteError(std::move(gestionnaire)), m_transaction(&transaction)
 {
 }
 
@@ -90,10 +90,7 @@ void ScriptRunner::executer(int numero, const ScriptStatement& instruction, cons
         if (!tr.isActive())
             return;
         try {
-            if (Simulation)
-                segments::annuler(tr);
-            else
-                tr.rollback();
+            annulerTravail(tr);
         } catch (const DbError& e) {
             if (!OnExecuteError)
                 throw;
@@ -113,23 +110,29 @@ void ScriptRunner::executer(int numero, const ScriptStatement& instruction, cons
 
     case StatementKind::Server:
     case StatementKind::Definition:
-        try {
-            if (!tr.isActive())
-                tr.start();
-            const QString texte = script::texteInstruction(lignes, instruction);
-            if (Attente)
-                Attente->executer([&] { tr.executeImmediate(texte); });
-            else
-                tr.executeImmediate(texte);
-            if (AutoDDL && !Simulation && instruction.kind == StatementKind::Definition)
-                valider(tr);
-        } catch (const DbError& e) {
-            if (!OnExecuteError)
-                throw;
-            if (signaler(numero, instruction, lignes, e, true))
-                annulerTravail(tr);
-        }
+        envoyer(tr, numero, instruction, lignes);
         return;
+    }
+}
+
+void ScriptRunner::envoyer(fb::Transaction& tr, int numero, const ScriptStatement& instruction,
+                           const QStringList& lignes)
+{
+    try {
+        if (!tr.isActive())
+            tr.start();
+        const QString texte = script::texteInstruction(lignes, instruction);
+        if (Attente)
+            Attente->executer([&] { tr.executeImmediate(texte); });
+        else
+            tr.executeImmediate(texte);
+        if (AutoDDL && !Simulation && instruction.kind == StatementKind::Definition)
+            valider(tr);
+    } catch (const DbError& e) {
+        if (!OnExecuteError)
+            throw;
+        if (signaler(numero, instruction, lignes, e, true))
+            annulerTravail(tr);
     }
 }
 

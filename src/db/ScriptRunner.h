@@ -11,7 +11,6 @@
 #include <functional>
 
 namespace fb {
-class Database;
 class Transaction;
 }
 
@@ -29,18 +28,12 @@ class ScriptRunner
 {
 public:
     ScriptRunner() = default;
-    ScriptRunner(fb::Database& base, fb::Transaction& transaction, TOnSQLScriptExecError gestionnaire = {});
+    ScriptRunner(fb::Transaction& transaction, TOnSQLScriptExecError gestionnaire = {});
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
-    const QStringList& Script() const { return m_script; }
     void setScript(const QStringList& lignes);
     void setScript(const QString& texte);   // cut at CR LF, LF or CR
-
-    fb::Database* Database() const { return m_base; }
-    void setDatabase(fb::Database& base) { m_base = &base; }
-    fb::Transaction* Transaction() const { return m_transaction; }
-    void setTransaction(fb::Transaction& transaction) { m_transaction = &transaction; }
 
     bool AutoDDL = true;
     TOnSQLScriptExecError OnExecuteError;
@@ -79,6 +72,8 @@ public:
 private:
     void analyserSiBesoin();
     void executer(int numero, const ScriptStatement& instruction, const QStringList& lignes);
+    // A statement for the server, on the transaction started when needed.
+    void envoyer(fb::Transaction& tr, int numero, const ScriptStatement& instruction, const QStringList& lignes);
     void annulerTravail(fb::Transaction& tr);   // rollback, or back to the segment in a simulation
     // Calls OnExecuteError; keeps Stop as the handler left it and returns doRollBack.
     bool signaler(int numero, const ScriptStatement& instruction, const QStringList& lignes, const DbError& erreur,
@@ -89,7 +84,6 @@ private:
     bool m_analyse = false;
     bool m_arret = false;
     QString m_etatSql;
-    fb::Database* m_base = nullptr;
     fb::Transaction* m_transaction = nullptr;
 };
 
