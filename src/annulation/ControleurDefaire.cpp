@@ -159,6 +159,7 @@ Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
     try {
         occupation.liberer();   // before the box, which may stay open
     } catch (const DbError&) {
+        // The claim goes with the attachment; the undo's own outcome is what is told.
     }
     rendreCompte(r);
     return r;

@@ -83,6 +83,7 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
         try {
             r.journal = journal_traitement::Ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement&) {
+            // The lines then go into the message itself, below.
         }
     }
     if (!r.journal.isEmpty())

@@ -133,6 +133,7 @@ void sansErreur(const Client::Impl& c, F&& f)
         Appel appel(c);
         appel(std::forward<F>(f));
     } catch (...) {
+        // Wanted by the caller: a destructor or a clean-up path that has no one to tell.
     }
 }
 

@@ -150,6 +150,7 @@ void ScriptRunner::valider(fb::Transaction& tr)
                 if (tr.isActive())
                     tr.rollback();
             } catch (const DbError&) {
+                // The refusal that goes on is the error to tell.
             }
             throw;
         }
