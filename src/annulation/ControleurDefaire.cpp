@@ -117,7 +117,7 @@ Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
     try {
         const journal_annulation::EnteteJournal entete = LectureJournal(journal).entete();
         if (const auto autre = occupation.reserver(entete.centre, entete.multiCentre)) {
-            r.erreur = OccupationCentre::TexteRefus(*autre, entete.centre, entete.multiCentre);
+            r.erreur = OccupationCentre::texteRefus(*autre, entete.centre, entete.multiCentre);
             m_operateur.statut(QStringLiteral("Annulation non faite : rien n'a été modifié."));
             m_operateur.erreur(r.erreur);
             return r;

@@ -51,7 +51,7 @@ int executer(const QString& journal, OperatorInterface& operateur, bool simuler,
     OccupationCentre occupation(session.dbZelto);
     try {
         if (const auto autre = occupation.reserver(entete.centre, entete.multiCentre)) {
-            operateur.erreur(OccupationCentre::TexteRefus(*autre, entete.centre, entete.multiCentre));
+            operateur.erreur(OccupationCentre::texteRefus(*autre, entete.centre, entete.multiCentre));
             return CentreOccupe;
         }
     } catch (const DbError& e) {

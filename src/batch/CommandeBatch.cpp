@@ -68,7 +68,7 @@ int executer(const QString& fichierLot, OperatorInterface& operateur, bool simul
     try {
         job = FichierLot::lire(fichierLot);
     } catch (const ErreurFichierLot& e) {
-        operateur.erreur(e.message());
+        operateur.erreur(e.texte());
         return Arrete;
     }
     const int nombre = nombreOperations(job);
@@ -108,7 +108,7 @@ int executer(const QString& fichierLot, OperatorInterface& operateur, bool simul
         // The job's own source choice is the one the run counts with: no start state before it.
         job.appliquer(selection, options);
     } catch (const ErreurFichierLot& e) {
-        operateur.erreur(e.message());
+        operateur.erreur(e.texte());
         return Arrete;
     } catch (const DbError& e) {
         operateur.erreur(e.texte());

@@ -127,8 +127,8 @@ namespace {
 class ModeSimulation
 {
 public:
-    ModeSimulation(ScriptRunner& runner, bool simulation) : m_runner(runner) { m_runner.Simulation = simulation; }
-    ~ModeSimulation() { m_runner.Simulation = false; }
+    ModeSimulation(ScriptRunner& runner, bool simulation) : m_runner(runner) { m_runner.simulation = simulation; }
+    ~ModeSimulation() { m_runner.simulation = false; }
     ModeSimulation(const ModeSimulation&) = delete;
     ModeSimulation& operator=(const ModeSimulation&) = delete;
 
@@ -281,7 +281,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         if (interrompu())
             terminerInterrompu(r, true, lignesValides);
         else
-            terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.raison()), lignesValides, false);
+            terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.texte()), lignesValides, false);
         return r;
     }
     r.lignesAnnulation = journal.lignes();
@@ -293,7 +293,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         try {
             r.journal = journal_traitement::Ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement& e) {
-            terminerSurErreur(r, TexteJournalImpossible(e.chemin(), e.raison()), true, false);
+            terminerSurErreur(r, TexteJournalImpossible(e.chemin(), e.texte()), true, false);
             return r;
         }
     }
@@ -327,7 +327,7 @@ bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnul
         terminerSurErreur(r, e.texteCrLf(), true);
         return false;
     } catch (const ErreurJournalAnnulation& e) {
-        terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.raison()), true, false);
+        terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.texte()), true, false);
         return false;
     }
     r.journalAnnulation = journal.chemin();
@@ -341,8 +341,8 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulatio
     StructuresTables structures(m_session.dbZelto, m_session.trZelto);
     CaptureLignes capture(m_session.dbZelto, m_session.trZelto, structures);
     const auto sansCrochets = qScopeGuard([&runner] {
-        runner.AvantValidation = {};
-        runner.ApresValidation = {};
+        runner.avantValidation = {};
+        runner.apresValidation = {};
     });
     int rang = 0;
     for (const Operation& op : Operations()) {
@@ -355,7 +355,7 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulatio
             const qint32 erreursAvant = m_session.NbErreurs;
             if (journal) {
                 // Before each commit of the operation, the rows it changed go to the journal, on disk.
-                runner.AvantValidation = [&, modele = op.modele] {
+                runner.avantValidation = [&, modele = op.modele] {
                     QElapsedTimer duree;
                     duree.start();
                     try {
@@ -371,7 +371,7 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulatio
                         throw ErreurCapture{e};
                     }
                 };
-                runner.ApresValidation = [journal](bool validee) { journal->marquer(validee); };
+                runner.apresValidation = [journal](bool validee) { journal->marquer(validee); };
             }
             runner.setScript(op.remplir(v, centres));
             runner.RunFrom(1);

@@ -32,7 +32,7 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
         try {
             r.journal = journal_traitement::Ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement& e) {
-            probleme += TexteJournalImpossible(e.chemin(), e.raison());
+            probleme += TexteJournalImpossible(e.chemin(), e.texte());
         }
     }
 

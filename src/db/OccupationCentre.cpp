@@ -137,7 +137,7 @@ void OccupationCentre::liberer()
     tr.commit();
 }
 
-QString OccupationCentre::TexteRefus(const Autre& autre, qint32 centre, bool multiCentre)
+QString OccupationCentre::texteRefus(const Autre& autre, qint32 centre, bool multiCentre)
 {
     // A Multi Centre run is a run of every centre: the centre named is the one both share.
     const qint32 n = multiCentre ? autre.centre : centre;

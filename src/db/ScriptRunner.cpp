@@ -122,11 +122,11 @@ void ScriptRunner::envoyer(fb::Transaction& tr, int numero, const ScriptStatemen
         if (!tr.isActive())
             tr.start();
         const QString texte = script::texteInstruction(lignes, instruction);
-        if (Attente)
-            Attente->executer([&] { tr.executeImmediate(texte); });
+        if (attente)
+            attente->executer([&] { tr.executeImmediate(texte); });
         else
             tr.executeImmediate(texte);
-        if (AutoDDL && !Simulation && instruction.kind == StatementKind::Definition)
+        if (AutoDDL && !simulation && instruction.kind == StatementKind::Definition)
             valider(tr);
     } catch (const DbError& e) {
         if (!OnExecuteError)
@@ -138,13 +138,13 @@ void ScriptRunner::envoyer(fb::Transaction& tr, int numero, const ScriptStatemen
 
 void ScriptRunner::valider(fb::Transaction& tr)
 {
-    if (Simulation) {
+    if (simulation) {
         segments::valider(tr);
         return;
     }
-    if (AvantValidation) {
+    if (avantValidation) {
         try {
-            AvantValidation();
+            avantValidation();
         } catch (...) {
             try {
                 if (tr.isActive())
@@ -158,19 +158,19 @@ void ScriptRunner::valider(fb::Transaction& tr)
     try {
         tr.commit();
     } catch (const DbError&) {
-        if (ApresValidation)
-            ApresValidation(false);
+        if (apresValidation)
+            apresValidation(false);
         throw;
     }
-    if (ApresValidation)
-        ApresValidation(true);
+    if (apresValidation)
+        apresValidation(true);
 }
 
 void ScriptRunner::annulerTravail(fb::Transaction& tr)
 {
     if (!tr.isActive())
         return;
-    if (Simulation)
+    if (simulation)
         segments::annuler(tr);
     else
         tr.rollback();

@@ -40,16 +40,16 @@ public:
     // In a simulation the whole run is one transaction that is rolled back at its end: COMMIT
     // ends a segment of it (a savepoint, see segments below), ROLLBACK undoes the segment, and
     // AutoDDL commits nothing.
-    bool Simulation = false;
+    bool simulation = false;
 
-    // Around every real commit (a script's COMMIT, an AutoDDL commit, valider()): AvantValidation
+    // Around every real commit (a script's COMMIT, an AutoDDL commit, valider()): avantValidation
     // may raise to refuse it, the work is then rolled back and its exception goes on;
-    // ApresValidation(true) follows the commit, (false) a commit that failed.
+    // apresValidation(true) follows the commit, (false) a commit that failed.
     // During a run: a statement that waited too long for a row another transaction holds (its
     // own savepoint has undone it) is said and run again rather than reported.
-    AttenteVerrou* Attente = nullptr;
-    std::function<void()> AvantValidation;
-    std::function<void(bool)> ApresValidation;
+    AttenteVerrou* attente = nullptr;
+    std::function<void()> avantValidation;
+    std::function<void(bool)> apresValidation;
     // The commit that ends a step: a real one with the hooks above, or in a simulation the
     // start of the next segment. Raises DbError when the commit fails.
     void valider(fb::Transaction& tr);

@@ -26,8 +26,8 @@ void Session::validerEtape()
 
 void Session::executerAttendant(const std::function<void()>& instruction)
 {
-    if (pFIBScripter1.Attente)
-        pFIBScripter1.Attente->executer(instruction);
+    if (pFIBScripter1.attente)
+        pFIBScripter1.attente->executer(instruction);
     else
         instruction();
 }

@@ -53,12 +53,12 @@ public:
                                    int SQLCode, const QString& Msg, bool& doRollBack, bool& Stop);
 
     // The commit that ends a step of a batch run: a real commit, or in a simulation (the
-    // runner's Simulation flag) the start of the next segment of the one transaction.
+    // runner's simulation flag) the start of the next segment of the one transaction.
     void validerEtape();
     // Runs a statement of the run's transaction, again while it waits for rows that another
-    // transaction holds (pFIBScripter1.Attente, during a run); other failures go on.
+    // transaction holds (pFIBScripter1.attente, during a run); other failures go on.
     void executerAttendant(const std::function<void()>& instruction);
-    bool simulation() const { return pFIBScripter1.Simulation; }
+    bool simulation() const { return pFIBScripter1.simulation; }
 
     QString titre() const { return m_titre; }
     void setTitre(const QString& titre);
