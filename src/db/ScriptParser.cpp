@@ -112,18 +112,27 @@ private:
         return i + 1;
     }
 
-    qsizetype horsInstruction(QStringView s, qsizetype ln, qsizetype i)
+    // A comment that starts at i: "--" runs to the line's end, "/*" to its "*/". Returns where
+    // the scan goes on, or -1 when none starts there.
+    qsizetype passerCommentaire(QStringView s, qsizetype ln, qsizetype i)
     {
-        const QChar c = s[i];
         const QChar suivant = i + 1 < s.size() ? s[i + 1] : QChar();
-        if (estBlanc(c))
-            return i + 1;
-        if (c == u'-' && suivant == u'-')
+        if (s[i] == u'-' && suivant == u'-')
             return s.size();
-        if (c == u'/' && suivant == u'*') {
+        if (s[i] == u'/' && suivant == u'*') {
             ouvrirCommentaire(ln, i);
             return i + 2;
         }
+        return -1;
+    }
+
+    qsizetype horsInstruction(QStringView s, qsizetype ln, qsizetype i)
+    {
+        const QChar c = s[i];
+        if (estBlanc(c))
+            return i + 1;
+        if (const qsizetype apres = passerCommentaire(s, ln, i); apres >= 0)
+            return apres;
         // An empty statement: a terminator with nothing before it.
         if (motCleEn(s, i, m_terminateur))
             return i + m_terminateur.size();
@@ -166,18 +175,13 @@ private:
     qsizetype dansInstruction(QStringView s, qsizetype ln, qsizetype i)
     {
         const QChar c = s[i];
-        const QChar suivant = i + 1 < s.size() ? s[i + 1] : QChar();
         if (c == u'\'' || c == u'"') {
             m_mode = Mode::Citation;
             m_guillemet = c;
             return i + 1;
         }
-        if (c == u'-' && suivant == u'-')
-            return s.size();
-        if (c == u'/' && suivant == u'*') {
-            ouvrirCommentaire(ln, i);
-            return i + 2;
-        }
+        if (const qsizetype apres = passerCommentaire(s, ln, i); apres >= 0)
+            return apres;
         if (motCleEn(s, i, m_terminateur)) {
             finirAvant(ln, i);
             return i + m_terminateur.size();
