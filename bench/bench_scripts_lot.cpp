@@ -45,7 +45,7 @@ int ecrire(const QString& racine, const QString& fichierLot, const QString& sort
     try {
         job = FichierLot::lire(fichierLot);
     } catch (const ErreurFichierLot& e) {
-        operateur.erreur(e.message());
+        operateur.erreur(e.texte());
         return 1;
     }
     DefinirDossierExecutable(racine);
@@ -60,7 +60,7 @@ int ecrire(const QString& racine, const QString& fichierLot, const QString& sort
         selection.etatDemarrage();
         job.appliquer(selection, options);
     } catch (const ErreurFichierLot& e) {
-        operateur.erreur(e.message());
+        operateur.erreur(e.texte());
         return 1;
     } catch (const DbError& e) {
         operateur.erreur(e.texte());

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         LireFichierEtablissements();
     } catch (const ErreurConfig& e) {
-        if (e.message().isEmpty())
+        if (e.texte().isEmpty())
             std::abort();
         return 0;
     }

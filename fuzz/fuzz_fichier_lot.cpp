@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         job = FichierLot::analyser(kChemin, texte);
     } catch (const ErreurFichierLot& e) {
-        if (e.message().isEmpty() || !e.message().contains(QDir::toNativeSeparators(kChemin)))
+        if (e.texte().isEmpty() || !e.texte().contains(QDir::toNativeSeparators(kChemin)))
             std::abort();
         return 0;
     }

@@ -58,10 +58,7 @@ ModeleApercu::~ModeleApercu()
 {
     if (m_tri)
         m_tri->abandon = true;
-    for (QThread* fil : std::as_const(m_fils)) {
-        fil->wait();
-        delete fil;
-    }
+    m_fils.clear();
 }
 
 int ModeleApercu::rowCount(const QModelIndex& parent) const
@@ -142,11 +139,9 @@ void ModeleApercu::sort(int column, Qt::SortOrder order)
         }
     });
     fil->setObjectName(QStringLiteral("TriApercu"));
-    m_fils.append(fil);
+    m_fils.emplace_back(fil);
     connect(fil, &QThread::finished, this, [this, fil, tri] {
-        fil->wait();
-        m_fils.removeOne(fil);
-        delete fil;
+        std::erase_if(m_fils, [fil](const FilPossede& f) { return f.get() == fil; });
         trierFini(tri);
     });
     Q_EMIT triCommence();

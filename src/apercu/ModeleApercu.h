@@ -4,12 +4,12 @@
 // keeps only the order of the lines, never their text, and is worked out on a thread of its
 // own: the grid stays usable, in its former order, until the new one is ready.
 #include "apercu/ApercuChangements.h"
+#include "systeme/FilPossede.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
 #include <memory>
-
-class QThread;
+#include <vector>
 
 class ModeleApercu : public QAbstractTableModel
 {
@@ -49,6 +49,6 @@ private:
     bool m_rangement = false;   // a view asks for rows while the layout changes: not then
     QList<qint32> m_ordre;      // empty: run order
     std::shared_ptr<Tri> m_tri;   // the sort in progress
-    QList<QThread*> m_fils;       // its thread, and those of sorts replaced, until they end
+    std::vector<FilPossede> m_fils;   // its thread, and those of sorts replaced, until they end
     mutable QCache<qint64, QStringList> m_cache{2000};
 };

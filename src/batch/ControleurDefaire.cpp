@@ -117,7 +117,7 @@ Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
     try {
         const journal_annulation::EnteteJournal entete = LectureJournal(journal).entete();
         if (const auto autre = occupation.reserver(entete.centre, entete.multiCentre)) {
-            r.erreur = OccupationCentre::TexteRefus(*autre, entete.centre, entete.multiCentre);
+            r.erreur = OccupationCentre::texteRefus(*autre, entete.centre, entete.multiCentre);
             m_operateur.statut(QStringLiteral("Annulation non faite : rien n'a été modifié."));
             m_operateur.erreur(r.erreur);
             return r;
@@ -159,6 +159,7 @@ Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
     try {
         occupation.liberer();   // before the box, which may stay open
     } catch (const DbError&) {
+        // The claim goes with the attachment; the undo's own outcome is what is told.
     }
     rendreCompte(r);
     return r;

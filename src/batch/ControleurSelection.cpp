@@ -107,29 +107,15 @@ void ControleurSelection::rgSourceClick()
 
 qint32 ControleurSelection::compter(const QString& sql, bool parametreCentre)
 {
-    fb::Query& q = m_session.qryLocale;
-    try {
-        m_session.trZelto.start();
-        q.setSql(sql);
-        if (parametreCentre)
-            q.setParam(QStringLiteral("IDCTR"), static_cast<qint64>(m_session.centreSelection()));
-        q.execute();
-        const qint32 n = q.asInteger(0);
-        q.close();
-        q.release();
-        m_session.trZelto.rollback();
-        return n;
-    } catch (const DbError&) {
-        // Counts only read: leave no half-used statement nor open transaction behind.
-        try {
-            q.close();
-            q.release();
-            if (m_session.trZelto.isActive())
-                m_session.trZelto.rollback();
-        } catch (const DbError&) {
-        }
-        throw;
-    }
+    // Counts only read: leave no half-used statement nor open transaction behind.
+    const GardeSession garde(m_session);
+    fb::Query& q = garde.requete();
+    m_session.trZelto.start();
+    q.setSql(sql);
+    if (parametreCentre)
+        q.setParam(QStringLiteral("IDCTR"), static_cast<qint64>(m_session.centreSelection()));
+    q.execute();
+    return q.asInteger(0);
 }
 
 void ControleurSelection::etatDemarrage()
@@ -221,7 +207,8 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
 
     m_operateur.statut(QStringLiteral("Insertions dans la base..."));
     const QString tag = EtiquetteTravail(m_session.centre);
-    fb::Query& q = m_session.qryLocale;
+    const GardeSession garde(m_session, GardeSession::Fin::TransactionLaissee);
+    fb::Query& q = garde.requete();
     m_session.trZelto.start();
     retirerLignesRestantes();
 
@@ -246,7 +233,6 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
         q.close();
         Q_EMIT insertionsCsv(NbClients, total);
     }
-    q.release();
     m_session.validerEtape();
     return Chargement::Pret;
 }
@@ -257,7 +243,8 @@ ControleurSelection::Chargement ControleurSelection::chargerActifs()
         return arreter(QStringLiteral("Aucun client trouvé"));
 
     m_operateur.statut(QStringLiteral("Insertions dans la base..."));
-    fb::Query& q = m_session.qryLocale;
+    const GardeSession garde(m_session, GardeSession::Fin::TransactionLaissee);
+    fb::Query& q = garde.requete();
     m_session.trZelto.start();
     // Rows of this centre's tag left by a run that died would be treated too, while the
     // summary counts only this selection's clients.
@@ -266,7 +253,6 @@ ControleurSelection::Chargement ControleurSelection::chargerActifs()
     q.setParam(QStringLiteral("IDCTR"), static_cast<qint64>(m_session.centreSelection()));
     m_session.executerAttendant([&q] { q.execute(); });
     q.close();
-    q.release();
     m_session.validerEtape();
     return Chargement::Pret;   // NbClients keeps the count of the source choice
 }

@@ -170,7 +170,7 @@ void EnregistrerLot(const ControleurSelection& selection, const ControleurOption
         lu = FichierLot::analyser(chemin, texte);
     } catch (const ErreurFichierLot& e) {
         throw ErreurFichierLot(QStringLiteral("Le lot « %1 » n'a pas été enregistré, --batch le refuserait :\r\n%2")
-                                   .arg(nom, e.message()));
+                                   .arg(nom, e.texte()));
     }
     const QString perdue = valeurPerdue(job, lu);
     if (!perdue.isEmpty())
@@ -198,7 +198,7 @@ void OuvrirLot(ControleurSelection& selection, ControleurOptions& options, const
             avant.appliquer(selection, options);
             return QString();
         } catch (const ErreurFichierLot& e) {
-            return e.message();
+            return e.texte();
         } catch (const DbError& e) {
             return e.texte();
         }
@@ -214,7 +214,7 @@ void OuvrirLot(ControleurSelection& selection, ControleurOptions& options, const
         remettreAuDepart(selection, options);
         job.appliquer(selection, options);
     } catch (const ErreurFichierLot& e) {
-        throw ErreurFichierLot(refuser(e.message(), remettre()));
+        throw ErreurFichierLot(refuser(e.texte(), remettre()));
     } catch (const DbError& e) {
         throw ErreurFichierLot(refuser(e.texte(), remettre()));
     }

@@ -22,11 +22,11 @@ class ControleurSelection;
 class ErreurFichierLot : public std::runtime_error
 {
 public:
-    explicit ErreurFichierLot(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
+    explicit ErreurFichierLot(const QString& message) : std::runtime_error(message.toStdString()), m_texte(message) {}
+    const QString& texte() const { return m_texte; }
 
 private:
-    QString m_message;
+    QString m_texte;
 };
 
 struct FichierLot

@@ -49,6 +49,7 @@ void Traitement::annulerEnCours(fb::Transaction& tr)
         if (tr.isActive())
             tr.rollback();
     } catch (const DbError&) {
+        // The run tells its own failure: a roll-back refused by a lost connection adds nothing.
     }
 }
 
@@ -86,26 +87,13 @@ bool Traitement::articleSoldeValide(qint64 idArticle)
 {
     // The reset stops without a word at its first debtor when the article has no default
     // tariff with a VAT rate: refuse such an article before anything runs.
-    fb::Query& q = m_session.qryLocale;
-    try {
-        m_session.trZelto.start();
-        q.setSql(QLatin1String(kSqlArticleSolde));
-        q.setParam(QStringLiteral("IDARTICLE"), idArticle);
-        q.execute();
-        const bool valide = q.asInt64(0) > 0;
-        q.close();
-        q.release();
-        m_session.trZelto.rollback();
-        return valide;
-    } catch (const DbError&) {
-        try {
-            q.close();
-            q.release();
-        } catch (const DbError&) {
-        }
-        annulerEnCours(m_session.trZelto);
-        throw;
-    }
+    const GardeSession garde(m_session);
+    fb::Query& q = garde.requete();
+    m_session.trZelto.start();
+    q.setSql(QLatin1String(kSqlArticleSolde));
+    q.setParam(QStringLiteral("IDARTICLE"), idArticle);
+    q.execute();
+    return q.asInt64(0) > 0;
 }
 
 QString Traitement::verifier(const ValeursOptions& v, bool& confirme)
@@ -140,8 +128,8 @@ namespace {
 class ModeSimulation
 {
 public:
-    ModeSimulation(ScriptRunner& runner, bool simulation) : m_runner(runner) { m_runner.Simulation = simulation; }
-    ~ModeSimulation() { m_runner.Simulation = false; }
+    ModeSimulation(ScriptRunner& runner, bool simulation) : m_runner(runner) { m_runner.simulation = simulation; }
+    ~ModeSimulation() { m_runner.simulation = false; }
     ModeSimulation(const ModeSimulation&) = delete;
     ModeSimulation& operator=(const ModeSimulation&) = delete;
 
@@ -294,7 +282,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         if (interrompu())
             terminerInterrompu(r, true, lignesValides);
         else
-            terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.raison()), lignesValides, false);
+            terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.texte()), lignesValides, false);
         return r;
     }
     r.lignesAnnulation = journal.lignes();
@@ -306,7 +294,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         try {
             r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement& e) {
-            terminerSurErreur(r, TexteJournalImpossible(e.chemin(), e.raison()), true, false);
+            terminerSurErreur(r, TexteJournalImpossible(e.chemin(), e.texte()), true, false);
             return r;
         }
     }
@@ -340,7 +328,7 @@ bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnul
         terminerSurErreur(r, e.texteCrLf(), true);
         return false;
     } catch (const ErreurJournalAnnulation& e) {
-        terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.raison()), true, false);
+        terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.texte()), true, false);
         return false;
     }
     r.journalAnnulation = journal.chemin();
@@ -354,8 +342,8 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulatio
     StructuresTables structures(m_session.dbZelto, m_session.trZelto);
     CaptureLignes capture(m_session.dbZelto, m_session.trZelto, structures);
     const auto sansCrochets = qScopeGuard([&runner] {
-        runner.AvantValidation = {};
-        runner.ApresValidation = {};
+        runner.avantValidation = {};
+        runner.apresValidation = {};
     });
     int rang = 0;
     for (const Operation& op : Operations()) {
@@ -368,7 +356,7 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulatio
             const qint32 erreursAvant = m_session.NbErreurs;
             if (journal) {
                 // Before each commit of the operation, the rows it changed go to the journal, on disk.
-                runner.AvantValidation = [&, modele = op.modele] {
+                runner.avantValidation = [&, modele = op.modele] {
                     QElapsedTimer duree;
                     duree.start();
                     try {
@@ -384,7 +372,7 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulatio
                         throw ErreurCapture{e};
                     }
                 };
-                runner.ApresValidation = [journal](bool validee) { journal->marquer(validee); };
+                runner.apresValidation = [journal](bool validee) { journal->marquer(validee); };
             }
             runner.setScript(op.remplir(v, centres));
             runner.RunFrom(1);

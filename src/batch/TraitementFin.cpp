@@ -32,7 +32,7 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
         try {
             r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement& e) {
-            probleme += TexteJournalImpossible(e.chemin(), e.raison());
+            probleme += TexteJournalImpossible(e.chemin(), e.texte());
         }
     }
 
@@ -83,6 +83,7 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
         try {
             r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement&) {
+            // The lines then go into the message itself, below.
         }
     }
     if (!r.journal.isEmpty())

@@ -20,7 +20,7 @@ bool Traitement::reserverCentre(Resultat& r)
     }
     if (autre) {
         r.issue = Issue::CentreOccupe;
-        r.erreur = OccupationCentre::TexteRefus(*autre, m_session.centre, m_session.multiCentre);
+        r.erreur = OccupationCentre::texteRefus(*autre, m_session.centre, m_session.multiCentre);
         m_operateur.erreur(r.erreur);
         return false;
     }
@@ -41,10 +41,10 @@ void Traitement::attendreVerrous(bool pendantLeTraitement)
         m_parametresTransaction = tr.params();
         // Takes effect at the next start of the transaction: the run starts it afresh.
         tr.setParams(m_parametresTransaction + QStringList{AttenteVerrou::parametreTransaction()});
-        m_session.pFIBScripter1.Attente = m_attente.get();
+        m_session.pFIBScripter1.attente = m_attente.get();
         return;
     }
-    m_session.pFIBScripter1.Attente = nullptr;
+    m_session.pFIBScripter1.attente = nullptr;
     tr.setParams(m_parametresTransaction);
     m_attente.reset();
 }

@@ -37,7 +37,7 @@ std::optional<int> reserverCentre(OccupationCentre& occupation, const journal_an
 {
     try {
         if (const auto autre = occupation.reserver(entete.centre, entete.multiCentre)) {
-            operateur.erreur(OccupationCentre::TexteRefus(*autre, entete.centre, entete.multiCentre));
+            operateur.erreur(OccupationCentre::texteRefus(*autre, entete.centre, entete.multiCentre));
             return code_sortie::CentreOccupe;
         }
     } catch (const DbError& e) {

@@ -111,7 +111,7 @@ private:
         try {
             m_job = FichierLot::lire(fichierLot);
         } catch (const ErreurFichierLot& e) {
-            m_operateur.erreur(e.message());
+            m_operateur.erreur(e.texte());
             return code_sortie::Echec;
         }
         m_nombre = nombreOperations(m_job);
@@ -144,7 +144,7 @@ private:
             // The job's own source choice is the one the run counts with: no start state before it.
             m_job.appliquer(selection, options);
         } catch (const ErreurFichierLot& e) {
-            m_operateur.erreur(e.message());
+            m_operateur.erreur(e.texte());
             return code_sortie::Echec;
         } catch (const DbError& e) {
             m_operateur.erreur(e.texte());

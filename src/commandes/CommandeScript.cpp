@@ -65,6 +65,7 @@ int executer(const QString& fichier, OperatorInterface& operateur)
             if (session.trZelto.isActive())
                 session.trZelto.rollback();
         } catch (const DbError&) {
+            // The failure is told above; a roll-back refused by a lost connection adds nothing.
         }
     }
 

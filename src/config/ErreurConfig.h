@@ -8,12 +8,12 @@ class ErreurConfig : public std::runtime_error
 {
 public:
     explicit ErreurConfig(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+        : std::runtime_error(message.toStdString()), m_texte(message)
     {
     }
 
-    const QString& message() const { return m_message; }
+    const QString& texte() const { return m_texte; }
 
 private:
-    QString m_message;
+    QString m_texte;
 };

@@ -211,7 +211,7 @@ void LireFichierConfig()
     try {
         lireApresDepart();
     } catch (const ErreurConfig& e) {
-        EcrireLog(QStringLiteral("Impossible de créer le fichier de configuration: ") + e.message(), 0);
+        EcrireLog(QStringLiteral("Impossible de créer le fichier de configuration: ") + e.texte(), 0);
     } catch (const std::exception& e) {
         EcrireLog(QStringLiteral("Impossible de créer le fichier de configuration: ") + QString::fromUtf8(e.what()), 0);
     }
@@ -266,7 +266,7 @@ void CreerFichierConfig()
         }
     } catch (const ErreurConfig& e) {
         EcrireLog(QStringLiteral("Création du fichier de configuration (%1): %2")
-                      .arg(QFileInfo(chemin).absoluteFilePath(), e.message()),
+                      .arg(QFileInfo(chemin).absoluteFilePath(), e.texte()),
                   0);
     } catch (const std::exception& e) {
         EcrireLog(QStringLiteral("Création du fichier de configuration (%1): %2")

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <atomic>
+#include <memory>
 
 #ifdef Q_OS_WIN
 #include <QLibrary>
@@ -181,21 +182,17 @@ Client& Client::charger(const QString& chemin)
                                    .arg(chemin, symboles.erreur));
     using Maitre = IMaster* (*)();
     auto point = reinterpret_cast<Maitre>(symboles.chercher("fb_get_master_interface"));
-    auto* impl = new Impl;
+    auto impl = std::make_unique<Impl>();
     impl->sqlcode = reinterpret_cast<decltype(impl->sqlcode)>(symboles.chercher("isc_sqlcode"));
     impl->sqlstate = reinterpret_cast<decltype(impl->sqlstate)>(symboles.chercher("fb_sqlstate"));
     impl->interpret = reinterpret_cast<decltype(impl->interpret)>(symboles.chercher("fb_interpret"));
-    if (!point || !impl->sqlcode || !impl->sqlstate || !impl->interpret) {
-        delete impl;
+    if (!point || !impl->sqlcode || !impl->sqlstate || !impl->interpret)
         throw DbError(QStringLiteral("La bibliothèque \"%1\" n'est pas une bibliothèque cliente Firebird 3 ou "
                                      "plus récente (point d'entrée manquant : %2).")
                           .arg(chemin, symboles.erreur));
-    }
     impl->master = point();
-    if (!impl->master) {
-        delete impl;
+    if (!impl->master)
         throw DbError(QStringLiteral("La bibliothèque \"%1\" n'a fourni aucune interface maîtresse.").arg(chemin));
-    }
     impl->util = impl->master->getUtilInterface();
     impl->dispatcher = impl->master->getDispatcher();
     impl->version = impl->util->getClientVersion();
@@ -203,7 +200,7 @@ Client& Client::charger(const QString& chemin)
         ISC_STATUS_ARRAY statut{};
         rappel(statut, confirmerArret, fb_shut_confirmation, nullptr);
     }
-    auto* client = new Client(impl);
+    auto* client = new Client(impl.release());   // kept for the life of the process
     table.insert(chemin, client);
     return *client;
 }

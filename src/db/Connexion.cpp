@@ -135,7 +135,8 @@ bool ConnecterBase(Session& session, OperatorInterface& operateur)
     // A missing CENTRE table or CONTEXT_ACTIVATION procedure ends the start like a refused
     // connection: going on would leave the operations with centre 0, which some of them
     // take as "every centre".
-    fb::Query& q = session.qryLocale;
+    const GardeSession garde(session, GardeSession::Fin::TransactionLaissee);
+    fb::Query& q = garde.requete();
     qint64 centre = ConfigPrg.Centre;
     try {
         if (centre == -1) {
@@ -143,10 +144,8 @@ bool ConnecterBase(Session& session, OperatorInterface& operateur)
             q.execute();
             centre = q.eof() ? 0 : q.asInt64(0);
             q.close();
-            q.release();
         }
     } catch (const DbError& e) {
-        q.release();
         operateur.messageErreur(messageConnexion(e));
         return false;
     }
@@ -161,9 +160,7 @@ bool ConnecterBase(Session& session, OperatorInterface& operateur)
         q.setSql(QStringLiteral("EXECUTE PROCEDURE CONTEXT_ACTIVATION(0,%1,'OUTILS')").arg(session.centre));
         q.execute();
         q.close();
-        q.release();
     } catch (const DbError& e) {
-        q.release();
         session.centre = 0;
         session.setTitre(QStringLiteral("Module spécial"));
         operateur.messageErreur(messageConnexion(e));

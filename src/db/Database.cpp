@@ -48,6 +48,7 @@ Database::~Database()
     try {
         close();
     } catch (...) {
+        // A destructor: the attachment was released even though its detach failed.
     }
     for (Dependant* dep : std::vector<Dependant*>(d->dependants))
         dep->baseDetruite();
@@ -79,9 +80,9 @@ void Database::open()
     const QByteArray chaine = octets(d->connexion);
     GardeSignaux signaux;
     Appel appel(c);
-    d->att = appel([&](ThrowStatusWrapper* s) {
+    d->att.reset(appel([&](ThrowStatusWrapper* s) {
         return c.dispatcher->attachDatabase(s, chaine.constData(), dpb.longueur(), dpb.octets());
-    });
+    }));
 }
 
 void Database::close()
@@ -90,30 +91,22 @@ void Database::close()
         return;
     for (Dependant* dep : std::vector<Dependant*>(d->dependants))
         dep->avantDetachement();
-    Client::Impl& c = *d->client;
-    IAttachment* att = d->att;
-    d->att = nullptr;
-    try {
-        Appel appel(c);
-        appel([&](ThrowStatusWrapper* s) { att->detach(s); });
-    } catch (...) {
-        att->release();
-        throw;
-    }
+    Appel appel(*d->client);
+    d->att.finish(appel, [](ThrowStatusWrapper* s, IAttachment* att) { att->detach(s); });
 }
 
-bool Database::isOpen() const { return d->att != nullptr; }
+bool Database::isOpen() const { return bool(d->att); }
 
 void Database::annulerOperation()
 {
-    if (IAttachment* att = d->att)
+    if (IAttachment* att = d->att.get())
         sansErreur(*d->client, [&](ThrowStatusWrapper* s) { att->cancelOperation(s, fb_cancel_raise); });
 }
 
 void Database::oublierAnnulation()
 {
     // Disabling drops the pending request; enabling clears both flags again.
-    if (IAttachment* att = d->att) {
+    if (IAttachment* att = d->att.get()) {
         sansErreur(*d->client, [&](ThrowStatusWrapper* s) { att->cancelOperation(s, fb_cancel_disable); });
         sansErreur(*d->client, [&](ThrowStatusWrapper* s) { att->cancelOperation(s, fb_cancel_enable); });
     }
@@ -130,15 +123,10 @@ void Database::creer(const QString& bibliotheque, const QString& connexion, cons
     const QByteArray chaine = octets(connexion);
     GardeSignaux signaux;
     Appel appel(c);
-    IAttachment* att = appel([&](ThrowStatusWrapper* s) {
+    Owned<IAttachment> att(appel([&](ThrowStatusWrapper* s) {
         return c.dispatcher->createDatabase(s, chaine.constData(), dpb.longueur(), dpb.octets());
-    });
-    try {
-        appel([&](ThrowStatusWrapper* s) { att->detach(s); });
-    } catch (...) {
-        att->release();
-        throw;
-    }
+    }));
+    att.finish(appel, [](ThrowStatusWrapper* s, IAttachment* a) { a->detach(s); });
 }
 
 } // namespace fb

@@ -28,7 +28,7 @@ struct Database::Impl
     QString bibliotheque = Client::nomBibliothequePlateforme();
     QStringList parametres;
     Client::Impl* client = nullptr;
-    IAttachment* att = nullptr;
+    Owned<IAttachment> att;
     std::vector<Dependant*> dependants;
 
     void oter(Dependant* d) { dependants.erase(std::remove(dependants.begin(), dependants.end(), d), dependants.end()); }
@@ -58,7 +58,7 @@ struct Transaction::Impl : Dependant
 {
     Database* base = nullptr;
     QStringList parametres;
-    ITransaction* tra = nullptr;
+    Owned<ITransaction> tra;
     std::vector<CurseurOuvert*> requetes;
 
     void oter(CurseurOuvert* q) { requetes.erase(std::remove(requetes.begin(), requetes.end(), q), requetes.end()); }
@@ -76,6 +76,7 @@ struct Transaction::Impl : Dependant
         try {
             terminer(false);
         } catch (...) {
+            // Called by destructors; the attachment or the transaction goes anyway.
         }
     }
     void baseDetruite() override { base = nullptr; }

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+
 #ifndef Q_OS_WIN
 #include <signal.h>
 #endif
@@ -50,6 +52,54 @@ QByteArray octets(const QString& s);
 // "C:\x", "/x", "x.fdb", "service_mgr" or an alias: no host part, the embedded engine serves it.
 bool estCheminLocal(const QString& connexion);
 
+// Owns one reference to an interface of the library and releases it when it goes. The calls
+// that end an object (close, free, detach, commit, rollback) release it themselves when they
+// succeed: finish() makes such a call and releases the reference only when the call failed.
+template <class T>
+class Owned
+{
+public:
+    Owned() = default;
+    explicit Owned(T* p) : m_p(p) {}
+    ~Owned() { reset(); }
+    Owned(Owned&& autre) noexcept : m_p(std::exchange(autre.m_p, nullptr)) {}
+    Owned& operator=(Owned&& autre) noexcept
+    {
+        if (this != &autre)
+            reset(std::exchange(autre.m_p, nullptr));
+        return *this;
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+
+    T* get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+
+    void reset(T* p = nullptr)
+    {
+        if (T* ancien = std::exchange(m_p, p))
+            ancien->release();
+    }
+    // The object was ended by a call that released it: nothing is left to release.
+    void forget() { m_p = nullptr; }
+
+    // Ends the object with fin(status, object) through appel. The handle is empty afterwards
+    // whatever happens: an object whose end failed is released all the same.
+    template <class A, class F>
+    void finish(A& appel, F&& fin)
+    {
+        Owned garde(std::exchange(m_p, nullptr));
+        if (!garde)
+            return;
+        appel([&](auto* s) { fin(s, garde.get()); });
+        garde.forget();
+    }
+
+private:
+    T* m_p = nullptr;
+};
+
 // One status object for one call of the library; failures come out as DbError.
 class Appel
 {
@@ -83,6 +133,7 @@ void sansErreur(const Client::Impl& c, F&& f)
         Appel appel(c);
         appel(std::forward<F>(f));
     } catch (...) {
+        // Wanted by the caller: a destructor or a clean-up path that has no one to tell.
     }
 }
 

@@ -46,22 +46,19 @@ QByteArray Query::Impl::octetsTexte(const Colonne& col, const unsigned char* p) 
     auto id = lire<ISC_QUAD>(p);
     ITransaction* tra = exigerTransaction();
     Appel appel(client());
-    IBlob* blob = appel([&](ThrowStatusWrapper* s) { return base->impl()->att->openBlob(s, tra, &id, 0, nullptr); });
+    Owned<IBlob> blob(appel([&](ThrowStatusWrapper* s) {
+        return base->impl()->att->openBlob(s, tra, &id, 0, nullptr);
+    }));
     QByteArray resultat;
-    try {
-        char morceau[8192];
-        for (;;) {
-            unsigned lu = 0;
-            const int r = appel([&](ThrowStatusWrapper* s) { return blob->getSegment(s, sizeof morceau, morceau, &lu); });
-            if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
-                break;
-            resultat.append(morceau, int(lu));
-        }
-        appel([&](ThrowStatusWrapper* s) { blob->close(s); });
-    } catch (...) {
-        blob->release();
-        throw;
+    char morceau[8192];
+    for (;;) {
+        unsigned lu = 0;
+        const int r = appel([&](ThrowStatusWrapper* s) { return blob->getSegment(s, sizeof morceau, morceau, &lu); });
+        if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
+            break;
+        resultat.append(morceau, int(lu));
     }
+    blob.finish(appel, [](ThrowStatusWrapper* s, IBlob* b) { b->close(s); });
     return resultat;
 }
 

@@ -60,6 +60,7 @@ OccupationCentre::~OccupationCentre()
     try {
         liberer();
     } catch (const DbError&) {
+        // The mark goes with the attachment when the server cuts it.
     }
 }
 
@@ -82,7 +83,6 @@ std::optional<OccupationCentre::Autre> OccupationCentre::reserver(qint32 centre,
         moi.connexion = q.asInt64(1);
         moi.moment = q.asString(2);
         q.close();
-        q.release();
         tr.commit();
     }
     m_reserve = true;
@@ -111,7 +111,6 @@ std::optional<OccupationCentre::Autre> OccupationCentre::reserver(qint32 centre,
             }
         }
         q.close();
-        q.release();
         tr.commit();
     }
     if (!premier)
@@ -138,7 +137,7 @@ void OccupationCentre::liberer()
     tr.commit();
 }
 
-QString OccupationCentre::TexteRefus(const Autre& autre, qint32 centre, bool multiCentre)
+QString OccupationCentre::texteRefus(const Autre& autre, qint32 centre, bool multiCentre)
 {
     // A Multi Centre run is a run of every centre: the centre named is the one both share.
     const qint32 n = multiCentre ? autre.centre : centre;

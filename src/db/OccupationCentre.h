@@ -43,7 +43,7 @@ public:
 
     // "Un autre traitement du centre N est en cours depuis hh:mm:ss (poste NOM) : ..." with the
     // note on connections lost without the server noticing. `centre` is the refused run's.
-    static QString TexteRefus(const Autre& autre, qint32 centre, bool multiCentre);
+    static QString texteRefus(const Autre& autre, qint32 centre, bool multiCentre);
 
 private:
     fb::Database& m_base;

@@ -63,6 +63,27 @@ QStringList premiersMots(const QString& s, int combien)
     return mots;
 }
 
+// The named marker at position i (its colon) becomes "?" and its name's index; returns where
+// the text goes on. A name met again, in any letter case, keeps its first index.
+qsizetype remplacerMarqueur(const QString& sql, qsizetype i, SqlPositionnel& r)
+{
+    qsizetype j = i + 1;
+    while (j < sql.size() && suiteNom(sql.at(j)))
+        ++j;
+    const QString nom = sql.mid(i + 1, j - i - 1);
+    int index = -1;
+    for (int k = 0; k < r.noms.size(); ++k)
+        if (r.noms.at(k).compare(nom, Qt::CaseInsensitive) == 0)
+            index = k;
+    if (index < 0) {
+        index = int(r.noms.size());
+        r.noms << nom;
+    }
+    r.positions << index;
+    r.sql += QLatin1Char('?');
+    return j;
+}
+
 } // namespace
 
 SqlPositionnel versPositionnel(const QString& sql)
@@ -91,21 +112,7 @@ SqlPositionnel versPositionnel(const QString& sql)
         const QChar c = sql.at(i);
         if (c == QLatin1Char(':') && i + 1 < n && debutNom(sql.at(i + 1))
             && (i == 0 || !suiteNom(sql.at(i - 1)))) {
-            qsizetype j = i + 1;
-            while (j < n && suiteNom(sql.at(j)))
-                ++j;
-            const QString nom = sql.mid(i + 1, j - i - 1);
-            int index = -1;
-            for (int k = 0; k < r.noms.size(); ++k)
-                if (r.noms.at(k).compare(nom, Qt::CaseInsensitive) == 0)
-                    index = k;
-            if (index < 0) {
-                index = int(r.noms.size());
-                r.noms << nom;
-            }
-            r.positions << index;
-            r.sql += QLatin1Char('?');
-            i = j;
+            i = remplacerMarqueur(sql, i, r);
             continue;
         }
         if (debutNom(c)) {

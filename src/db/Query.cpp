@@ -12,15 +12,8 @@ void Query::Impl::fermerCurseur()
     ligneCourante = false;
     if (!rs)
         return;
-    IResultSet* r = rs;
-    rs = nullptr;
-    try {
-        Appel appel(client());
-        appel([&](ThrowStatusWrapper* s) { r->close(s); });
-    } catch (...) {
-        r->release();
-        throw;
-    }
+    Appel appel(client());
+    rs.finish(appel, [](ThrowStatusWrapper* s, IResultSet* r) { r->close(s); });
 }
 
 void Query::Impl::liberer()
@@ -28,22 +21,18 @@ void Query::Impl::liberer()
     try {
         fermerCurseur();
     } catch (...) {
+        // Runs from destructors: the cursor is released all the same, the statement goes next.
     }
-    if (sortie) {
-        sortie->release();
-        sortie = nullptr;
-    }
+    sortie.reset();
     colonnes.clear();
     ligne.clear();
-    if (st) {
-        IStatement* s0 = st;
-        st = nullptr;
-        try {
-            Appel appel(client());
-            appel([&](ThrowStatusWrapper* s) { s0->free(s); });
-        } catch (...) {
-            s0->release();
-        }
+    if (!st)
+        return;
+    try {
+        Appel appel(client());
+        st.finish(appel, [](ThrowStatusWrapper* s, IStatement* x) { x->free(s); });
+    } catch (...) {
+        // A statement of a lost connection: released on our side, nothing left to free.
     }
 }
 
@@ -51,7 +40,7 @@ ITransaction* Query::Impl::exigerTransaction() const
 {
     if (!base || !transaction || !transaction->impl()->tra)
         throw DbError(QStringLiteral("La transaction n'est pas active."));
-    return transaction->impl()->tra;
+    return transaction->impl()->tra.get();
 }
 
 int Query::Impl::index(const QString& nom) const
@@ -69,11 +58,11 @@ void Query::Impl::preparer(ITransaction* tra)
     Client::Impl& c = client();
     Appel appel(c);
     const QByteArray texte = octets(positionnel.sql);
-    st = appel([&](ThrowStatusWrapper* s) {
+    st.reset(appel([&](ThrowStatusWrapper* s) {
         return b.att->prepare(s, tra, 0, texte.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    });
+    }));
     aCurseur = appel([&](ThrowStatusWrapper* s) { return st->getFlags(s); }) & IStatement::FLAG_HAS_CURSOR;
-    sortie = appel([&](ThrowStatusWrapper* s) { return st->getOutputMetadata(s); });
+    sortie.reset(appel([&](ThrowStatusWrapper* s) { return st->getOutputMetadata(s); }));
     const unsigned n = appel([&](ThrowStatusWrapper* s) { return sortie->getCount(s); });
     appel([&](ThrowStatusWrapper* s) {
         for (unsigned i = 0; i < n; ++i) {
@@ -102,28 +91,18 @@ void Query::Impl::executer()
         preparer(tra);
     Appel appel(client());
     std::vector<unsigned char> tampon;
-    IMessageMetadata* meta = entree(appel, tampon);
-    try {
-        if (aCurseur) {
-            rs = appel([&](ThrowStatusWrapper* s) {
-                return st->openCursor(s, tra, meta, tampon.data(), sortie, 0);
-            });
-            meta->release();
-            meta = nullptr;
-            suivant();
-        } else {
-            appel([&](ThrowStatusWrapper* s) {
-                st->execute(s, tra, meta, tampon.data(), colonnes.empty() ? nullptr : sortie,
-                            colonnes.empty() ? nullptr : ligne.data());
-            });
-            meta->release();
-            meta = nullptr;
-            ligneCourante = !colonnes.empty();
-        }
-    } catch (...) {
-        if (meta)
-            meta->release();
-        throw;
+    const Owned<IMessageMetadata> meta = entree(appel, tampon);
+    if (aCurseur) {
+        rs.reset(appel([&](ThrowStatusWrapper* s) {
+            return st->openCursor(s, tra, meta.get(), tampon.data(), sortie.get(), 0);
+        }));
+        suivant();
+    } else {
+        appel([&](ThrowStatusWrapper* s) {
+            st->execute(s, tra, meta.get(), tampon.data(), colonnes.empty() ? nullptr : sortie.get(),
+                        colonnes.empty() ? nullptr : ligne.data());
+        });
+        ligneCourante = !colonnes.empty();
     }
 }
 
@@ -217,7 +196,7 @@ void Query::setParam(int index, qint64 valeur)
 void Query::execute() { d->executer(); }
 bool Query::next() { return d->suivant(); }
 bool Query::eof() const { return !d->ligneCourante; }
-bool Query::isOpen() const { return d->rs != nullptr; }
+bool Query::isOpen() const { return bool(d->rs); }
 
 void Query::close() { d->fermerCurseur(); }
 void Query::release() { d->liberer(); }

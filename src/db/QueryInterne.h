@@ -45,12 +45,12 @@ struct Query::Impl : Dependant, CurseurOuvert
     SqlPositionnel positionnel;
     std::vector<Valeur> valeurs;   // one per distinct name
 
-    IStatement* st = nullptr;
+    Owned<IStatement> st;
     bool aCurseur = false;
-    IMessageMetadata* sortie = nullptr;
+    Owned<IMessageMetadata> sortie;
     std::vector<Colonne> colonnes;
     std::vector<unsigned char> ligne;
-    IResultSet* rs = nullptr;
+    Owned<IResultSet> rs;
     bool ligneCourante = false;
 
     Client::Impl& client() const { return *base->impl()->client; }
@@ -72,7 +72,7 @@ struct Query::Impl : Dependant, CurseurOuvert
     bool suivant();
 
     // The input message: each marker typed after the value bound to it.
-    IMessageMetadata* entree(Appel& appel, std::vector<unsigned char>& tampon);
+    Owned<IMessageMetadata> entree(Appel& appel, std::vector<unsigned char>& tampon);
 
     // The output message of the current row.
     const Colonne& colonne(int i) const;

@@ -33,6 +33,32 @@ QString texteServeur(const DbError& e)
     return t;
 }
 
+// The message of a failed backup: the server's text, then what became of the file.
+QString messageEchec(const DbError& e, const QString& chemin, bool local)
+{
+    QString message = QStringLiteral("La sauvegarde de la base a échoué :\n%1\n").arg(texteServeur(e));
+    // The file did not exist when the backup started: whatever stands there now is its
+    // unfinished work.
+    if (!local) {
+        message += QStringLiteral("Le serveur a pu laisser un fichier incomplet « %1 » : ne l'utilisez pas pour "
+                                  "une restauration.")
+                       .arg(chemin);
+    } else if (QFileInfo(chemin).exists() || QFileInfo(chemin).isSymLink()) {
+        QFile partiel(chemin);
+        if (partiel.remove())
+            message += QStringLiteral("Le fichier incomplet « %1 » a été supprimé.").arg(chemin);
+        else
+            message += QStringLiteral("Le fichier incomplet « %1 » n'a pas pu être supprimé (%2) : supprimez-le, "
+                                      "il ne peut pas servir à une restauration.")
+                           .arg(chemin, partiel.errorString());
+    } else {
+        message += QStringLiteral("Aucun fichier « %1 » n'est resté.").arg(chemin);
+    }
+    message += QStringLiteral("\nVérifiez le nom du fichier, la place libre et les droits du serveur sur le dossier, "
+                              "puis recommencez.");
+    return message;
+}
+
 } // namespace
 
 SauvegardeBase::SauvegardeBase()
@@ -74,25 +100,7 @@ QString SauvegardeBase::sauvegarder(const QString& fichier, const Ligne& ligne, 
     const bool local = serveurLocal();
     // A relative name would land in the server's working folder, not in ours.
     const QString chemin = local ? QFileInfo(fichier).absoluteFilePath() : fichier.trimmed();
-    if (local) {
-        const QFileInfo info(chemin);
-        // A dangling link too: the server would follow it and write wherever it points.
-        if (info.exists() || info.isSymLink())
-            throw ErreurSauvegarde(QStringLiteral("Le fichier « %1 » existe déjà : une sauvegarde ne remplace jamais un "
-                                                  "fichier existant.\nChoisissez un autre nom de fichier.")
-                                       .arg(chemin));
-        const QString dossier = info.absolutePath();
-        if (!QFileInfo(dossier).isDir())
-            throw ErreurSauvegarde(QStringLiteral("Le dossier « %1 » n'existe pas : la sauvegarde n'a pas été faite.\n"
-                                                  "Choisissez un dossier existant, ou créez-le d'abord.")
-                                       .arg(QDir::toNativeSeparators(dossier)));
-    } else if (memeChemin(chemin, m_base)) {
-        // The server cannot be asked whether a file exists; this one certainly does.
-        throw ErreurSauvegarde(QStringLiteral("Le fichier de sauvegarde « %1 » est la base de données elle-même.\n"
-                                              "Choisissez un autre nom de fichier.")
-                                   .arg(chemin));
-    }
-
+    verifierCible(chemin, local);
     try {
         fb::ServiceManager services;
         services.setLibraryName(BibliothequeClient());
@@ -110,27 +118,7 @@ QString SauvegardeBase::sauvegarder(const QString& fichier, const Ligne& ligne, 
         }
         services.detach();
     } catch (const DbError& e) {
-        QString message = QStringLiteral("La sauvegarde de la base a échoué :\n%1\n").arg(texteServeur(e));
-        // The file did not exist when the backup started: whatever stands there now is its
-        // unfinished work.
-        if (!local) {
-            message += QStringLiteral("Le serveur a pu laisser un fichier incomplet « %1 » : ne l'utilisez pas pour "
-                                      "une restauration.")
-                           .arg(chemin);
-        } else if (QFileInfo(chemin).exists() || QFileInfo(chemin).isSymLink()) {
-            QFile partiel(chemin);
-            if (partiel.remove())
-                message += QStringLiteral("Le fichier incomplet « %1 » a été supprimé.").arg(chemin);
-            else
-                message += QStringLiteral("Le fichier incomplet « %1 » n'a pas pu être supprimé (%2) : supprimez-le, "
-                                          "il ne peut pas servir à une restauration.")
-                               .arg(chemin, partiel.errorString());
-        } else {
-            message += QStringLiteral("Aucun fichier « %1 » n'est resté.").arg(chemin);
-        }
-        message += QStringLiteral("\nVérifiez le nom du fichier, la place libre et les droits du serveur sur le dossier, "
-                                  "puis recommencez.");
-        throw ErreurSauvegarde(message, e.sqlCode(), e.sqlState());
+        throw ErreurSauvegarde(messageEchec(e, chemin, local), e.sqlCode(), e.sqlState());
     }
 
     // A service that ended without an error but left no file has not backed anything up.
@@ -139,6 +127,29 @@ QString SauvegardeBase::sauvegarder(const QString& fichier, const Ligne& ligne, 
                                               "Vérifiez les droits du serveur sur le dossier, puis recommencez.")
                                    .arg(chemin));
     return chemin;
+}
+
+void SauvegardeBase::verifierCible(const QString& chemin, bool local) const
+{
+    if (!local) {
+        // The server cannot be asked whether a file exists; this one certainly does.
+        if (memeChemin(chemin, m_base))
+            throw ErreurSauvegarde(QStringLiteral("Le fichier de sauvegarde « %1 » est la base de données elle-même.\n"
+                                                  "Choisissez un autre nom de fichier.")
+                                       .arg(chemin));
+        return;
+    }
+    const QFileInfo info(chemin);
+    // A dangling link too: the server would follow it and write wherever it points.
+    if (info.exists() || info.isSymLink())
+        throw ErreurSauvegarde(QStringLiteral("Le fichier « %1 » existe déjà : une sauvegarde ne remplace jamais un "
+                                              "fichier existant.\nChoisissez un autre nom de fichier.")
+                                   .arg(chemin));
+    const QString dossier = info.absolutePath();
+    if (!QFileInfo(dossier).isDir())
+        throw ErreurSauvegarde(QStringLiteral("Le dossier « %1 » n'existe pas : la sauvegarde n'a pas été faite.\n"
+                                              "Choisissez un dossier existant, ou créez-le d'abord.")
+                                   .arg(QDir::toNativeSeparators(dossier)));
 }
 
 bool SauvegarderEtInformer(const QString& fichier, OperatorInterface& operateur, const SauvegardeBase::Ligne& ligne,

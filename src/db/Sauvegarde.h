@@ -47,6 +47,9 @@ public:
     static QString messageTermine(const QString& fichier);
 
 private:
+    // Refuses a target that the backup would replace or could not create.
+    void verifierCible(const QString& chemin, bool local) const;
+
     QString m_hote;
     QString m_port;
     QString m_base;

@@ -67,96 +67,126 @@ private:
     void analyserLigne(qsizetype ln)
     {
         const QStringView s(m_lignes.at(ln));
-        const qsizetype n = s.size();
-        qsizetype i = 0;
         if (m_dansSetTerm && !m_nouveauTerminateur.isEmpty())
             m_apresMot = true;   // a line break ends the word
-        while (i < n) {
-            const QChar c = s[i];
-            const QChar suivant = i + 1 < n ? s[i + 1] : QChar();
+        qsizetype i = 0;
+        while (i < s.size())
+            i = avancer(s, ln, i);
+    }
 
-            if (m_mode == Mode::Commentaire) {
-                if (c == u'*' && suivant == u'/') {
-                    m_mode = Mode::Normal;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-                continue;
-            }
-            if (m_mode == Mode::Citation) {
-                if (c == m_guillemet)
-                    m_mode = Mode::Normal;
-                ++i;
-                continue;
-            }
-
-            if (!m_dansInstruction) {
-                if (estBlanc(c)) { ++i; continue; }
-                if (c == u'-' && suivant == u'-') return;
-                if (c == u'/' && suivant == u'*') { ouvrirCommentaire(ln, i); i += 2; continue; }
-                // An empty statement: a terminator with nothing before it.
-                if (motCleEn(s, i, m_terminateur)) { i += m_terminateur.size(); continue; }
-                if (c == u',' || c == u';' || c == u'^' || c == u'}') { ++i; continue; }
-                m_dansInstruction = true;
-                m_courante = ScriptStatement{};
-                m_courante.startLine = qint32(ln);
-                m_courante.startColumn = quint32(i + 1);
-                if (motCleEn(s, i, u"SET")) {
-                    m_attendTerm = true;
-                    i += 3;
-                }
-                continue;   // the first character is scanned inside the statement
-            }
-
-            if (m_dansSetTerm) {
-                if (motCleEn(s, i, m_terminateur)) {
-                    i += m_terminateur.size();   // the terminator in force, not the new one
-                    finirSetTerm(ln, i - m_terminateur.size());
-                    continue;
-                }
-                if (!estBlanc(c)) {
-                    // "SET TERM ^" then a statement, without the terminator in force between
-                    // them: isql takes "^" and goes on; so does the runner, but says so.
-                    if (m_apresMot && m_nouveauTerminateur.size() <= kLongueurMaxTerminateur) {
-                        setTermAvantSuite(ln);
-                        continue;   // c begins the next statement
-                    }
-                    m_nouveauTerminateur.append(c);
-                    m_finMot = {qint32(ln), quint32(i + 1)};
-                } else if (!m_nouveauTerminateur.isEmpty()) {
-                    m_apresMot = true;
-                }
-                ++i;
-                continue;
-            }
-            if (m_attendTerm) {
-                if (estBlanc(c)) { ++i; continue; }
-                m_attendTerm = false;
-                if (motCleEn(s, i, u"TERM")) {
-                    m_dansSetTerm = true;
-                    m_apresMot = false;
-                    m_nouveauTerminateur.clear();
-                    i += 4;
-                    continue;
-                }
-            }
-
-            if (c == u'\'' || c == u'"') {
-                m_mode = Mode::Citation;
-                m_guillemet = c;
-                ++i;
-                continue;
-            }
-            if (c == u'-' && suivant == u'-') return;
-            if (c == u'/' && suivant == u'*') { ouvrirCommentaire(ln, i); i += 2; continue; }
-            if (motCleEn(s, i, m_terminateur)) {
-                finirAvant(ln, i);
-                i += m_terminateur.size();
-                continue;
-            }
-            ++i;
+    // Each step reads at position i of line ln and returns where the scan goes on: the line's
+    // end when the rest of it is a comment, i itself when the state changed without reading.
+    qsizetype avancer(QStringView s, qsizetype ln, qsizetype i)
+    {
+        if (m_mode == Mode::Commentaire)
+            return dansCommentaire(s, i);
+        if (m_mode == Mode::Citation) {
+            if (s[i] == m_guillemet)
+                m_mode = Mode::Normal;
+            return i + 1;
         }
+        if (!m_dansInstruction)
+            return horsInstruction(s, ln, i);
+        if (m_dansSetTerm)
+            return dansSetTerm(s, ln, i);
+        if (m_attendTerm) {
+            if (estBlanc(s[i]))
+                return i + 1;
+            m_attendTerm = false;
+            if (motCleEn(s, i, u"TERM")) {
+                m_dansSetTerm = true;
+                m_apresMot = false;
+                m_nouveauTerminateur.clear();
+                return i + 4;
+            }
+        }
+        return dansInstruction(s, ln, i);
+    }
+
+    qsizetype dansCommentaire(QStringView s, qsizetype i)
+    {
+        if (s[i] == u'*' && i + 1 < s.size() && s[i + 1] == u'/') {
+            m_mode = Mode::Normal;
+            return i + 2;
+        }
+        return i + 1;
+    }
+
+    // A comment that starts at i: "--" runs to the line's end, "/*" to its "*/". Returns where
+    // the scan goes on, or -1 when none starts there.
+    qsizetype passerCommentaire(QStringView s, qsizetype ln, qsizetype i)
+    {
+        const QChar suivant = i + 1 < s.size() ? s[i + 1] : QChar();
+        if (s[i] == u'-' && suivant == u'-')
+            return s.size();
+        if (s[i] == u'/' && suivant == u'*') {
+            ouvrirCommentaire(ln, i);
+            return i + 2;
+        }
+        return -1;
+    }
+
+    qsizetype horsInstruction(QStringView s, qsizetype ln, qsizetype i)
+    {
+        const QChar c = s[i];
+        if (estBlanc(c))
+            return i + 1;
+        if (const qsizetype apres = passerCommentaire(s, ln, i); apres >= 0)
+            return apres;
+        // An empty statement: a terminator with nothing before it.
+        if (motCleEn(s, i, m_terminateur))
+            return i + m_terminateur.size();
+        if (c == u',' || c == u';' || c == u'^' || c == u'}')
+            return i + 1;
+        m_dansInstruction = true;
+        m_courante = ScriptStatement{};
+        m_courante.startLine = qint32(ln);
+        m_courante.startColumn = quint32(i + 1);
+        if (motCleEn(s, i, u"SET")) {
+            m_attendTerm = true;
+            return i + 3;
+        }
+        return i;   // the first character is scanned inside the statement
+    }
+
+    qsizetype dansSetTerm(QStringView s, qsizetype ln, qsizetype i)
+    {
+        const QChar c = s[i];
+        if (motCleEn(s, i, m_terminateur)) {
+            const qsizetype apres = i + m_terminateur.size();   // the terminator in force, not the new one
+            finirSetTerm(ln, i);
+            return apres;
+        }
+        if (!estBlanc(c)) {
+            // "SET TERM ^" then a statement, without the terminator in force between them:
+            // isql takes "^" and goes on; so does the runner, but says so.
+            if (m_apresMot && m_nouveauTerminateur.size() <= kLongueurMaxTerminateur) {
+                setTermAvantSuite(ln);
+                return i;   // c begins the next statement
+            }
+            m_nouveauTerminateur.append(c);
+            m_finMot = {qint32(ln), quint32(i + 1)};
+        } else if (!m_nouveauTerminateur.isEmpty()) {
+            m_apresMot = true;
+        }
+        return i + 1;
+    }
+
+    qsizetype dansInstruction(QStringView s, qsizetype ln, qsizetype i)
+    {
+        const QChar c = s[i];
+        if (c == u'\'' || c == u'"') {
+            m_mode = Mode::Citation;
+            m_guillemet = c;
+            return i + 1;
+        }
+        if (const qsizetype apres = passerCommentaire(s, ln, i); apres >= 0)
+            return apres;
+        if (motCleEn(s, i, m_terminateur)) {
+            finirAvant(ln, i);
+            return i + m_terminateur.size();
+        }
+        return i + 1;
     }
 
     // Ends the current statement with the character before position i of line ln.

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-ScriptRunner::ScriptRunner(fb::Database& base, fb::Transaction& transaction, TOnSQLScriptExecError gestionnaire)
-    : OnExecuteError(std::move(gestionnaire)), m_base(&base), m_transaction(&transaction)
+ScriptRunner::ScriptRunner(fb::Transaction& transaction, TOnSQLScriptExecError gestionnaire)
+    : OnExecuteError(std::move(gestionnaire)), m_transaction(&transaction)
 {
 }
 
@@ -90,10 +90,7 @@ void ScriptRunner::executer(int numero, const ScriptStatement& instruction, cons
         if (!tr.isActive())
             return;
         try {
-            if (Simulation)
-                segments::annuler(tr);
-            else
-                tr.rollback();
+            annulerTravail(tr);
         } catch (const DbError& e) {
             if (!OnExecuteError)
                 throw;
@@ -113,40 +110,47 @@ void ScriptRunner::executer(int numero, const ScriptStatement& instruction, cons
 
     case StatementKind::Server:
     case StatementKind::Definition:
-        try {
-            if (!tr.isActive())
-                tr.start();
-            const QString texte = script::texteInstruction(lignes, instruction);
-            if (Attente)
-                Attente->executer([&] { tr.executeImmediate(texte); });
-            else
-                tr.executeImmediate(texte);
-            if (AutoDDL && !Simulation && instruction.kind == StatementKind::Definition)
-                valider(tr);
-        } catch (const DbError& e) {
-            if (!OnExecuteError)
-                throw;
-            if (signaler(numero, instruction, lignes, e, true))
-                annulerTravail(tr);
-        }
+        envoyer(tr, numero, instruction, lignes);
         return;
+    }
+}
+
+void ScriptRunner::envoyer(fb::Transaction& tr, int numero, const ScriptStatement& instruction,
+                           const QStringList& lignes)
+{
+    try {
+        if (!tr.isActive())
+            tr.start();
+        const QString texte = script::texteInstruction(lignes, instruction);
+        if (attente)
+            attente->executer([&] { tr.executeImmediate(texte); });
+        else
+            tr.executeImmediate(texte);
+        if (AutoDDL && !simulation && instruction.kind == StatementKind::Definition)
+            valider(tr);
+    } catch (const DbError& e) {
+        if (!OnExecuteError)
+            throw;
+        if (signaler(numero, instruction, lignes, e, true))
+            annulerTravail(tr);
     }
 }
 
 void ScriptRunner::valider(fb::Transaction& tr)
 {
-    if (Simulation) {
+    if (simulation) {
         segments::valider(tr);
         return;
     }
-    if (AvantValidation) {
+    if (avantValidation) {
         try {
-            AvantValidation();
+            avantValidation();
         } catch (...) {
             try {
                 if (tr.isActive())
                     tr.rollback();
             } catch (const DbError&) {
+                // The refusal that goes on is the error to tell.
             }
             throw;
         }
@@ -154,19 +158,19 @@ void ScriptRunner::valider(fb::Transaction& tr)
     try {
         tr.commit();
     } catch (const DbError&) {
-        if (ApresValidation)
-            ApresValidation(false);
+        if (apresValidation)
+            apresValidation(false);
         throw;
     }
-    if (ApresValidation)
-        ApresValidation(true);
+    if (apresValidation)
+        apresValidation(true);
 }
 
 void ScriptRunner::annulerTravail(fb::Transaction& tr)
 {
     if (!tr.isActive())
         return;
-    if (Simulation)
+    if (simulation)
         segments::annuler(tr);
     else
         tr.rollback();

@@ -11,7 +11,6 @@
 #include <functional>
 
 namespace fb {
-class Database;
 class Transaction;
 }
 
@@ -29,34 +28,28 @@ class ScriptRunner
 {
 public:
     ScriptRunner() = default;
-    ScriptRunner(fb::Database& base, fb::Transaction& transaction, TOnSQLScriptExecError gestionnaire = {});
+    ScriptRunner(fb::Transaction& transaction, TOnSQLScriptExecError gestionnaire = {});
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
-    const QStringList& Script() const { return m_script; }
     void setScript(const QStringList& lignes);
     void setScript(const QString& texte);   // cut at CR LF, LF or CR
-
-    fb::Database* Database() const { return m_base; }
-    void setDatabase(fb::Database& base) { m_base = &base; }
-    fb::Transaction* Transaction() const { return m_transaction; }
-    void setTransaction(fb::Transaction& transaction) { m_transaction = &transaction; }
 
     bool AutoDDL = true;
     TOnSQLScriptExecError OnExecuteError;
     // In a simulation the whole run is one transaction that is rolled back at its end: COMMIT
     // ends a segment of it (a savepoint, see segments below), ROLLBACK undoes the segment, and
     // AutoDDL commits nothing.
-    bool Simulation = false;
+    bool simulation = false;
 
-    // Around every real commit (a script's COMMIT, an AutoDDL commit, valider()): AvantValidation
+    // Around every real commit (a script's COMMIT, an AutoDDL commit, valider()): avantValidation
     // may raise to refuse it, the work is then rolled back and its exception goes on;
-    // ApresValidation(true) follows the commit, (false) a commit that failed.
+    // apresValidation(true) follows the commit, (false) a commit that failed.
     // During a run: a statement that waited too long for a row another transaction holds (its
     // own savepoint has undone it) is said and run again rather than reported.
-    AttenteVerrou* Attente = nullptr;
-    std::function<void()> AvantValidation;
-    std::function<void(bool)> ApresValidation;
+    AttenteVerrou* attente = nullptr;
+    std::function<void()> avantValidation;
+    std::function<void(bool)> apresValidation;
     // The commit that ends a step: a real one with the hooks above, or in a simulation the
     // start of the next segment. Raises DbError when the commit fails.
     void valider(fb::Transaction& tr);
@@ -79,6 +72,8 @@ public:
 private:
     void analyserSiBesoin();
     void executer(int numero, const ScriptStatement& instruction, const QStringList& lignes);
+    // A statement for the server, on the transaction started when needed.
+    void envoyer(fb::Transaction& tr, int numero, const ScriptStatement& instruction, const QStringList& lignes);
     void annulerTravail(fb::Transaction& tr);   // rollback, or back to the segment in a simulation
     // Calls OnExecuteError; keeps Stop as the handler left it and returns doRollBack.
     bool signaler(int numero, const ScriptStatement& instruction, const QStringList& lignes, const DbError& erreur,
@@ -89,7 +84,6 @@ private:
     bool m_analyse = false;
     bool m_arret = false;
     QString m_etatSql;
-    fb::Database* m_base = nullptr;
     fb::Transaction* m_transaction = nullptr;
 };
 

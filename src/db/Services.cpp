@@ -56,7 +56,7 @@ struct ServiceManager::Impl
     QString utilisateur = QStringLiteral("SYSDBA");
     QString motDePasse;
     Client::Impl* client = nullptr;
-    IService* svc = nullptr;
+    Owned<IService> svc;
     bool enCours = false;   // a started service has not reported its end yet
 };
 
@@ -67,6 +67,7 @@ ServiceManager::~ServiceManager()
     try {
         detach();
     } catch (...) {
+        // A destructor: the service handle was released even though its detach failed.
     }
 }
 
@@ -127,9 +128,9 @@ void ServiceManager::attach()
     const QByteArray chaine = octets(d->connexion);
     GardeSignaux signaux;
     Appel appel(c);
-    d->svc = appel([&](ThrowStatusWrapper* s) {
+    d->svc.reset(appel([&](ThrowStatusWrapper* s) {
         return c.dispatcher->attachServiceManager(s, chaine.constData(), spb.longueur(), spb.octets());
-    });
+    }));
     d->enCours = false;
 }
 
@@ -137,16 +138,9 @@ void ServiceManager::detach()
 {
     if (!d->svc)
         return;
-    IService* svc = d->svc;
-    d->svc = nullptr;
     d->enCours = false;
-    try {
-        Appel appel(*d->client);
-        appel([&](ThrowStatusWrapper* s) { svc->detach(s); });
-    } catch (...) {
-        svc->release();
-        throw;
-    }
+    Appel appel(*d->client);
+    d->svc.finish(appel, [](ThrowStatusWrapper* s, IService* svc) { svc->detach(s); });
 }
 
 void ServiceManager::startBackup(const QString& base, const QString& fichier)

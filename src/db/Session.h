@@ -43,7 +43,7 @@ public:
     // The script runner on the one transaction; every failed statement goes through
     // pFIBScripter1ExecuteError, which counts it, logs it in mTemp and lets the script go on
     // unless the run is being interrupted.
-    ScriptRunner pFIBScripter1{dbZelto, trZelto,
+    ScriptRunner pFIBScripter1{trZelto,
                                [this](ScriptRunner& Sender, int StatementNo, int Line, const QStringList& Statement,
                                       int SQLCode, const QString& Msg, bool& doRollBack, bool& Stop) {
                                    pFIBScripter1ExecuteError(Sender, StatementNo, Line, Statement, SQLCode, Msg,
@@ -53,12 +53,12 @@ public:
                                    int SQLCode, const QString& Msg, bool& doRollBack, bool& Stop);
 
     // The commit that ends a step of a batch run: a real commit, or in a simulation (the
-    // runner's Simulation flag) the start of the next segment of the one transaction.
+    // runner's simulation flag) the start of the next segment of the one transaction.
     void validerEtape();
     // Runs a statement of the run's transaction, again while it waits for rows that another
-    // transaction holds (pFIBScripter1.Attente, during a run); other failures go on.
+    // transaction holds (pFIBScripter1.attente, during a run); other failures go on.
     void executerAttendant(const std::function<void()>& instruction);
-    bool simulation() const { return pFIBScripter1.Simulation; }
+    bool simulation() const { return pFIBScripter1.simulation; }
 
     QString titre() const { return m_titre; }
     void setTitre(const QString& titre);
@@ -68,4 +68,26 @@ Q_SIGNALS:
 
 private:
     QString m_titre = QStringLiteral("Module spécial");
+};
+
+// The session's transaction and general-purpose query for one piece of work. When the scope
+// ends, the query lets its statement go and, unless the work commits through this guard or
+// leaves the transaction to its caller, the transaction is rolled back. A failure of that
+// clean-up goes to the diagnostic log: the work's own result or error is what the caller tells.
+class GardeSession
+{
+public:
+    enum class Fin { RetourArriere, TransactionLaissee };
+    explicit GardeSession(Session& session, Fin fin = Fin::RetourArriere) : m_session(session), m_fin(fin) {}
+    ~GardeSession();
+    GardeSession(const GardeSession&) = delete;
+    GardeSession& operator=(const GardeSession&) = delete;
+
+    fb::Query& requete() const { return m_session.qryLocale; }
+    // Commits the transaction: nothing is rolled back at the end.
+    void commit();
+
+private:
+    Session& m_session;
+    Fin m_fin;
 };

@@ -7,6 +7,22 @@ using namespace Firebird;
 
 namespace fb {
 
+namespace {
+
+// A SELECT sent unchanged: its rows are read and discarded.
+void lireJusquAuBout(Appel& appel, IStatement* st, ITransaction* tra)
+{
+    Owned<IMessageMetadata> meta(appel([&](ThrowStatusWrapper* s) { return st->getOutputMetadata(s); }));
+    std::vector<unsigned char> ligne(appel([&](ThrowStatusWrapper* s) { return meta->getMessageLength(s); }));
+    Owned<IResultSet> rs(
+        appel([&](ThrowStatusWrapper* s) { return st->openCursor(s, tra, nullptr, nullptr, meta.get(), 0); }));
+    while (appel([&](ThrowStatusWrapper* s) { return rs->fetchNext(s, ligne.data()); }) == IStatus::RESULT_OK) {
+    }
+    rs.finish(appel, [](ThrowStatusWrapper* s, IResultSet* r) { r->close(s); });
+}
+
+} // namespace
+
 void Transaction::Impl::terminer(bool valider)
 {
     if (!tra)
@@ -14,29 +30,21 @@ void Transaction::Impl::terminer(bool valider)
     if (valider) {
         fermerCurseurs();
     } else {
-        // A roll-back ends the transaction whatever happens: a cursor that cannot be closed
-        // (the attachment was cut) is released all the same and must not keep it alive.
         try {
             fermerCurseurs();
         } catch (const DbError&) {
+            // A roll-back ends the transaction whatever happens: a cursor that cannot be closed
+            // (the attachment was cut) is released all the same and must not keep it alive.
         }
     }
-    Client::Impl& c = *base->impl()->client;
-    Appel appel(c);
+    Appel appel(*base->impl()->client);
     if (valider) {
         // A failed commit leaves the transaction active: the caller may still roll back.
         appel([&](ThrowStatusWrapper* s) { tra->commit(s); });
-        tra = nullptr;
+        tra.forget();
         return;
     }
-    ITransaction* t = tra;
-    tra = nullptr;
-    try {
-        appel([&](ThrowStatusWrapper* s) { t->rollback(s); });
-    } catch (...) {
-        t->release();
-        throw;
-    }
+    tra.finish(appel, [](ThrowStatusWrapper* s, ITransaction* t) { t->rollback(s); });
 }
 
 Transaction::Transaction(Database& base) : d(std::make_unique<Impl>())
@@ -95,52 +103,28 @@ void Transaction::start()
         tpb.tag(it.value());
     }
     Appel appel(c);
-    d->tra = appel([&](ThrowStatusWrapper* s) { return b.att->startTransaction(s, tpb.longueur(), tpb.octets()); });
+    d->tra.reset(appel([&](ThrowStatusWrapper* s) { return b.att->startTransaction(s, tpb.longueur(), tpb.octets()); }));
 }
 
 void Transaction::commit() { d->terminer(true); }
 void Transaction::rollback() { d->terminer(false); }
-bool Transaction::isActive() const { return d->tra != nullptr; }
+bool Transaction::isActive() const { return bool(d->tra); }
 
 void Transaction::executeImmediate(const QString& sql)
 {
     if (!d->tra)
         throw DbError(QStringLiteral("La transaction n'est pas active."));
     Database::Impl& b = *d->base->impl();
-    Client::Impl& c = *b.client;
     const QByteArray texte = octets(sql);
-    Appel appel(c);
-    IStatement* st = appel([&](ThrowStatusWrapper* s) {
-        return b.att->prepare(s, d->tra, 0, texte.constData(), 3, IStatement::PREPARE_PREFETCH_FLAGS);
-    });
-    try {
-        const bool curseur = appel([&](ThrowStatusWrapper* s) { return st->getFlags(s); }) & IStatement::FLAG_HAS_CURSOR;
-        if (curseur) {
-            IMessageMetadata* meta = appel([&](ThrowStatusWrapper* s) { return st->getOutputMetadata(s); });
-            std::vector<unsigned char> ligne;
-            IResultSet* rs = nullptr;
-            try {
-                ligne.resize(appel([&](ThrowStatusWrapper* s) { return meta->getMessageLength(s); }));
-                rs = appel([&](ThrowStatusWrapper* s) { return st->openCursor(s, d->tra, nullptr, nullptr, meta, 0); });
-                while (appel([&](ThrowStatusWrapper* s) { return rs->fetchNext(s, ligne.data()); }) == IStatus::RESULT_OK) {
-                }
-                appel([&](ThrowStatusWrapper* s) { rs->close(s); });
-                rs = nullptr;
-            } catch (...) {
-                if (rs)
-                    rs->release();
-                meta->release();
-                throw;
-            }
-            meta->release();
-        } else {
-            appel([&](ThrowStatusWrapper* s) { st->execute(s, d->tra, nullptr, nullptr, nullptr, nullptr); });
-        }
-        appel([&](ThrowStatusWrapper* s) { st->free(s); });
-    } catch (...) {
-        st->release();
-        throw;
-    }
+    Appel appel(*b.client);
+    Owned<IStatement> st(appel([&](ThrowStatusWrapper* s) {
+        return b.att->prepare(s, d->tra.get(), 0, texte.constData(), 3, IStatement::PREPARE_PREFETCH_FLAGS);
+    }));
+    if (appel([&](ThrowStatusWrapper* s) { return st->getFlags(s); }) & IStatement::FLAG_HAS_CURSOR)
+        lireJusquAuBout(appel, st.get(), d->tra.get());
+    else
+        appel([&](ThrowStatusWrapper* s) { st->execute(s, d->tra.get(), nullptr, nullptr, nullptr, nullptr); });
+    st.finish(appel, [](ThrowStatusWrapper* s, IStatement* x) { x->free(s); });
 }
 
 } // namespace fb

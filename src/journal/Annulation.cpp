@@ -49,6 +49,7 @@ Annulation::Apercu Annulation::Lire(const QString& journal)
             if (b.etat != BlocJournal::Etat::NonValidee)
                 a.lignes += b.instructions;
     } catch (const ErreurLectureJournal&) {
+        // An invalid moment tells the caller that the journal cannot be read.
     }
     return a;
 }
@@ -212,6 +213,7 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
             if (tr.isActive())
                 tr.rollback();
         } catch (const DbError&) {
+            // r says why already: a roll-back refused by a lost connection adds nothing.
         }
         r.lignes = 0;
     }

@@ -134,7 +134,10 @@ void JournalAnnulation::creer(const QString& dossier, const journal_annulation::
     if (!QDir().mkpath(dossier))
         throw ErreurJournalAnnulation(base, QStringLiteral("le dossier %1 ne peut pas être créé")
                                                 .arg(QDir::toNativeSeparators(dossier)));
-    QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        throw ErreurJournalAnnulation(base, QStringLiteral("les droits du dossier %1 ne peuvent pas être réservés à son "
+                                                           "propriétaire")
+                                                .arg(QDir::toNativeSeparators(dossier)));
     for (int rang = 1;; ++rang) {
         QString chemin = base;
         if (rang > 1)
@@ -166,10 +169,11 @@ void JournalAnnulation::creer(const QString& dossier, const journal_annulation::
     vider(true);
     // The file's name is on disk too, so that a crash cannot leave a block without its file.
     const int dir = ::open(QFile::encodeName(QFileInfo(m_chemin).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
+    const int erreur = dir < 0 || ::fsync(dir) != 0 ? errno : 0;
+    if (dir >= 0)
         ::close(dir);
-    }
+    if (erreur != 0)
+        throw ErreurJournalAnnulation(m_chemin, raisonSysteme(erreur));
 }
 
 void JournalAnnulation::debuterOperation(const QString& modele, qint64 transaction, const QList<CompteTable>& comptes)
@@ -218,6 +222,7 @@ void JournalAnnulation::marquer(bool validee)
         if (validee)
             m_lignesValidees += m_lignesBloc;
     } catch (const ErreurJournalAnnulation&) {
+        // Best effort after the commit or its failure: the undo settles a block without its mark.
     }
 }
 
@@ -257,6 +262,7 @@ void JournalAnnulation::fermer()
     try {
         vider(true);
     } catch (const ErreurJournalAnnulation&) {
+        // What is left belongs to no committed block: each went to disk before its commit.
     }
     ::close(m_fd);
     m_fd = -1;

@@ -92,6 +92,7 @@ void ControleurDoublons::quitter()
         try {
             m_session.trZelto.rollback();
         } catch (const DbError&) {
+            // Refused only by a lost connection, which left nothing open on the server.
         }
     }
 }

@@ -98,7 +98,6 @@ ResultatExport ExporterEcheances(fb::Database& base, fb::Transaction& transactio
                 return echecFichier();
         }
         q.close();
-        q.release();
     } catch (const DbError& e) {
         // Half a list would pass for the whole one: nothing is written.
         fichier.abandonner();

@@ -53,15 +53,7 @@ void ModeleEcheances::fermer()
     if (!m_ouvert && !m_requete)
         return;
     beginResetModel();
-    if (m_requete) {
-        try {
-            m_requete->close();
-            m_requete->release();
-        } catch (const DbError&) {
-            // A cursor of a lost connection: nothing is left to free on our side.
-        }
-        m_requete.reset();
-    }
+    m_requete.reset();   // its cursor and statement go with it, even on a lost connection
     m_titres.clear();
     m_lignes.clear();
     m_lignes.squeeze();
@@ -143,6 +135,7 @@ void ModeleEcheances::fetchMore(const QModelIndex& parent)
         try {
             m_requete->close();
         } catch (const DbError&) {
+            // The read's own error, above, is the one the page shows.
         }
     }
     if (!lot.isEmpty()) {

@@ -8,13 +8,13 @@ class ErreurJournal : public std::runtime_error
 {
 public:
     ErreurJournal(const QString& chemin, const QString& raison)
-        : std::runtime_error(raison.toStdString()), m_chemin(chemin), m_raison(raison)
+        : std::runtime_error(raison.toStdString()), m_chemin(chemin), m_texte(raison)
     {
     }
     const QString& chemin() const { return m_chemin; }
-    const QString& raison() const { return m_raison; }
+    const QString& texte() const { return m_texte; }
 
 private:
     QString m_chemin;
-    QString m_raison;
+    QString m_texte;
 };

@@ -7,8 +7,10 @@
 #include "common/ProgrammeEssai.h"
 #include "db/Connexion.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTest>
 #include <csignal>
@@ -24,7 +26,7 @@ QByteArray reports()
         + "\nedtDate2Inc=" + mois.addYears(3).toString(Qt::ISODate).toLatin1() + "\n";
 }
 
-enum class Cas { Concurrent, MultiCentre, Annulation, Interrompu, Tue, Ensemble, Prerempli, SortiePleine, SansDossier, JournalImpossible, NomLong };
+enum class Cas { Concurrent, MultiCentre, Annulation, Interrompu, Tue, Ensemble, Prerempli, SortiePleine, SansDossier, JournalImpossible, DossierAjoutSeul, NomLong };
 
 } // namespace
 Q_DECLARE_METATYPE(Cas)
@@ -152,6 +154,8 @@ void TestPostes::postes_data()
     // A journal folder that cannot be made is no connection problem.
     QTest::newRow("dossier des journaux impossible") << Cas::JournalImpossible << 5
         << QStringList{QStringLiteral("Le journal d'annulation "), QStringLiteral("Corrigez la cause indiquée ci-dessus")};
+    QTest::newRow("dossier des journaux qui ne peut pas être protégé") << Cas::DossierAjoutSeul << 5
+        << QStringList{QStringLiteral("Le journal d'annulation "), QStringLiteral("ne peuvent pas être réservés à son propriétaire")};
     QTest::newRow("aperçu au nom trop long") << Cas::NomLong << 1 << QStringList{QStringLiteral("que le système de fichiers admet")};
 }
 
@@ -246,13 +250,26 @@ void TestPostes::postes()
         r = {b.exitCode(), QString(), QString::fromUtf8(b.readAllStandardError())};
         break;
     case Cas::SansDossier:
-    case Cas::JournalImpossible: {
+    case Cas::JournalImpossible:
+    case Cas::DossierAjoutSeul: {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("HOME"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("relatif/donnees"));
         if (cas == Cas::JournalImpossible) {
             ProgrammeEssai::ecrire(m_prog.d(QStringLiteral("fichier")), "pas un dossier");
             env.insert(QStringLiteral("XDG_DATA_HOME"), m_prog.d(QStringLiteral("fichier")));
+        }
+        // An append-only folder takes new files but refuses a change of its mode.
+        const QString journaux = m_prog.d(QStringLiteral("ajout/module-special/journaux"));
+        const auto retirer = qScopeGuard([&] {
+            if (cas == Cas::DossierAjoutSeul)
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-a"), journaux});
+        });
+        if (cas == Cas::DossierAjoutSeul) {
+            QVERIFY(QDir().mkpath(journaux));
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+a"), journaux}) != 0)
+                QSKIP("chattr +a needs root and a file system that keeps the attribute (ext4, xfs)");
+            env.insert(QStringLiteral("XDG_DATA_HOME"), m_prog.d(QStringLiteral("ajout")));
         }
         b.setProcessEnvironment(env);
         b.start(qEnvironmentVariable("MSP_BINARY_DIR") + QStringLiteral("/module-special"),

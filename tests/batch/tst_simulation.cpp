@@ -121,7 +121,7 @@ void TestSimulation::commeLeRunReel()
     QCOMPARE(reel.journauxEcrits().size(), r.lignesErreur.isEmpty() ? 0 : 1);
     QCOMPARE(simule.selection.NbClients, compte);
     QVERIFY(!simule.essai.session.trZelto.isActive());
-    QVERIFY(!simule.essai.session.pFIBScripter1.Simulation);
+    QVERIFY(!simule.essai.session.pFIBScripter1.simulation);
     const QString boite = simule.op.textes(QStringLiteral("information")).value(0);
     QVERIFY(boite.startsWith(Traitement::kBanniereSimulation + QStringLiteral("\n\r") + s.resume));
     QVERIFY(boite.endsWith(Traitement::kGenerateursSimulation));
@@ -133,7 +133,7 @@ void TestSimulation::segmentsDuRunner()
 {
     Lot l;
     ScriptRunner& runner = l.essai.session.pFIBScripter1;
-    runner.Simulation = true;
+    runner.simulation = true;
     fb::Transaction& tr = l.essai.session.trZelto;
     segments::ouvrir(tr);
     runner.setScript(QStringLiteral("INSERT INTO CENTRE (CTR_ID, CTR_NOM, CTR_GENERATOR) VALUES (2001, 'A', 0);\n"
@@ -150,7 +150,7 @@ void TestSimulation::segmentsDuRunner()
     QCOMPARE(q.asString(0), QStringLiteral("2001,2003"));
     q.close();
     tr.rollback();
-    runner.Simulation = false;
+    runner.simulation = false;
     QCOMPARE(l.n("SELECT COUNT(*) FROM CENTRE WHERE CTR_ID > 2000"), 0);
     QCOMPARE(l.n("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_ESSAI'"), 0);
     QVERIFY(l.op.messages.isEmpty());

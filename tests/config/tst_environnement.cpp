@@ -211,7 +211,7 @@ private Q_SLOTS:
             ini.ecrireTexte(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v"));
             QFAIL("the write should have failed");
         } catch (const ErreurConfig& e) {
-            QCOMPARE(e.message(), QStringLiteral("Impossible d'écrire dans ") + chemin);
+            QCOMPARE(e.texte(), QStringLiteral("Impossible d'écrire dans ") + chemin);
         }
         QVERIFY(!QFileInfo(d("absent")).exists());
     }

@@ -307,7 +307,7 @@ private Q_SLOTS:
             }
             QCOMPARE(obtenu, attendu);
         } catch (const ErreurConfig& e) {
-            QVERIFY2(attendu.startsWith('!') && e.message().contains(attendu.mid(1)), qPrintable(e.message()));
+            QVERIFY2(attendu.startsWith('!') && e.texte().contains(attendu.mid(1)), qPrintable(e.texte()));
         }
     }
 };

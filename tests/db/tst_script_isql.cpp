@@ -114,14 +114,14 @@ private Q_SLOTS:
             nous.ouvrir(base);
             fb::Transaction tr(base);
             tr.setParams(parametresTransaction());
-            ScriptRunner runner(base, tr,
-                                [&](ScriptRunner&, int no, int, const QStringList&, int, const QString& msg,
-                                    bool& doRollBack, bool& stop) {
-                                    ++echecs;
-                                    messages << LigneErreurScript(no, msg);
-                                    doRollBack = false;
-                                    stop = false;
-                                });
+            ScriptRunner runner(tr,
+                          [&](ScriptRunner&, int no, int, const QStringList&, int, const QString& msg,
+                              bool& doRollBack, bool& stop) {
+                              ++echecs;
+                              messages << LigneErreurScript(no, msg);
+                              doRollBack = false;
+                              stop = false;
+                          });
             runner.setScript(texte);
             runner.RunFrom(1);
             if (tr.isActive())

@@ -189,7 +189,7 @@ private Q_SLOTS:
         QFETCH(QStringList, lignesT);
 
         Session& s = *m_session;
-        ScriptRunner propre(s.dbZelto, s.trZelto);
+        ScriptRunner propre(s.trZelto);
         int appels = 0;
         propre.OnExecuteError = [&](ScriptRunner& sender, int no, int ligne, const QStringList& instruction, int code,
                                     const QString& msg, bool& doRollBack, bool& stop) {
@@ -220,7 +220,7 @@ private Q_SLOTS:
     void sansGestionnaire()
     {
         Session& s = *m_session;
-        ScriptRunner nu(s.dbZelto, s.trZelto);
+        ScriptRunner nu(s.trZelto);
         nu.setScript(QStringList{"INSERT INTO SCRIPT_T VALUES (30, 'x');", "INSERT INTO NOPE VALUES (1);",
                                  "INSERT INTO SCRIPT_T VALUES (31, 'y');"});
         QVERIFY_THROWS_EXCEPTION(DbError, nu.RunFrom(1));
@@ -237,7 +237,7 @@ private Q_SLOTS:
     void depuis()
     {
         Session& s = *m_session;
-        ScriptRunner r(s.dbZelto, s.trZelto,
+        ScriptRunner r(s.trZelto,
                        [](ScriptRunner&, int, int, const QStringList&, int, const QString&, bool&, bool&) {});
         r.setScript(QStringList{"INSERT INTO NOPE VALUES (1);", "INSERT INTO SCRIPT_T VALUES (40, 'x');",
                                 "INSERT INTO SCRIPT_T VALUES (41, 'y');"});

@@ -83,7 +83,7 @@ void ActionsLot::enregistrer()
         ecriture_lot::EnregistrerLot(m_selection, m_options, chemin, m_session.centre, QDateTime::currentDateTime());
         m_dernier = chemin;
     } catch (const ErreurFichierLot& e) {
-        m_operateur.erreur(e.message());
+        m_operateur.erreur(e.texte());
     }
 }
 
@@ -104,6 +104,6 @@ void ActionsLot::ouvrir()
         ecriture_lot::OuvrirLot(m_selection, m_options, chemin);
         m_dernier = chemin;
     } catch (const ErreurFichierLot& e) {
-        m_operateur.erreur(e.message());
+        m_operateur.erreur(e.texte());
     }
 }

@@ -261,9 +261,9 @@ void PageTraitement::demarrer(std::function<void()> travail)
     m_lblProgression->clear();
     m_relais->setFermeture(false);
     m_relais->setDifferer(true);
-    m_execution = QThread::create(std::move(travail));
+    m_execution.reset(QThread::create(std::move(travail)));
     m_execution->setObjectName(m_annulation ? QStringLiteral("Annulation") : QStringLiteral("Traitement"));
-    connect(m_execution, &QThread::finished, this, &PageTraitement::fin);
+    connect(m_execution.get(), &QThread::finished, this, &PageTraitement::fin);
     m_execution->start();
 }
 
@@ -297,18 +297,14 @@ void PageTraitement::arreter()
         m_defaire->interrompre();
     else
         m_traitement->interrompre();
-    m_execution->wait();
-    delete m_execution;
-    m_execution = nullptr;
+    m_execution.reset();
 }
 
 void PageTraitement::fin()
 {
     if (!m_execution)   // arreter() came first
         return;
-    m_execution->wait();
-    delete m_execution;
-    m_execution = nullptr;
+    m_execution.reset();
     activer(true);
     m_lblProgression->clear();
     if (m_page->isVisible() && (!QApplication::focusWidget() || m_page->isAncestorOf(QApplication::focusWidget()))) {

@@ -4,6 +4,8 @@
 // "Défaire un traitement...", and during a run or an undo "Annuler" and the progress line.
 // Both run on a thread of their own, which owns the connection until it ends; their boxes
 // reach the operator through the relay on the window's thread.
+#include "systeme/FilPossede.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,7 +18,6 @@ class OperatorInterface;
 class PanneauSauvegarde;
 class QAction;
 class QLabel;
-class QThread;
 class TLabelBouton;
 class Traitement;
 
@@ -100,7 +101,7 @@ private:
     Traitement* m_traitement = nullptr;
     ControleurDefaire* m_defaire = nullptr;
     OperateurRelais* m_relais = nullptr;
-    QThread* m_execution = nullptr;
+    FilPossede m_execution;
     QPointer<QWidget> m_focusAvant;   // where the keyboard was when the run started
     int m_issue = 0;              // Traitement::Issue of the last run, written by its thread
     bool m_simulation = false;    // the run in progress, or the last one, is a simulation
