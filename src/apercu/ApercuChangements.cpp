@@ -33,7 +33,7 @@ QByteArray zone(const QByteArray& octets, qsizetype apres)
 
 } // namespace
 
-QString ApercuChangements::TexteValeur(const Cellule& c)
+QString ApercuChangements::texteValeur(const Cellule& c)
 {
     if (c.nul)
         return {};
@@ -69,7 +69,7 @@ namespace {
 
 QString texteCellule(const Cellule& c)
 {
-    return ApercuChangements::TexteValeur(c);
+    return ApercuChangements::texteValeur(c);
 }
 
 // Bytes whose order is the key's: integers by value, the rest by their bytes.
@@ -283,7 +283,7 @@ private:
     QList<Bloc> m_blocs;
 };
 
-const QStringList& ApercuChangements::Titres()
+const QStringList& ApercuChangements::titres()
 {
     static const QStringList t{QStringLiteral("operation"), QStringLiteral("table"),   QStringLiteral("cle"),
                                QStringLiteral("client"),    QStringLiteral("nom"),     QStringLiteral("nature"),
@@ -378,7 +378,7 @@ bool ApercuChangements::exporter(FichierSortie& fichier, QString& erreur) const
         fichier.abandonner();
         return false;
     };
-    if (!fichier.ecrire(texte::ligneCsv(Titres())))
+    if (!fichier.ecrire(texte::ligneCsv(titres())))
         return echec(fichier.cause());
     if (!m_lignes.seek(0))
         return echec(m_lignes.errorString());

@@ -95,7 +95,7 @@ QVariant ModeleApercu::headerData(int section, Qt::Orientation orientation, int 
 {
     // The whole title, also where the operator made its column narrower than it.
     if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
-        return ApercuChangements::Titres().value(section);
+        return ApercuChangements::titres().value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

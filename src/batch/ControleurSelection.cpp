@@ -268,10 +268,10 @@ void ControleurSelection::retirerLignesRestantes()
     const qint64 retirees = q.rowsAffected();
     q.close();
     if (retirees > 0)
-        m_operateur.statut(TexteLignesRetirees(retirees));
+        m_operateur.statut(texteLignesRetirees(retirees));
 }
 
-QString ControleurSelection::TexteLignesRetirees(qint64 lignes)
+QString ControleurSelection::texteLignesRetirees(qint64 lignes)
 {
     return QStringLiteral("Lignes déjà présentes dans la table de travail pour le centre, retirées avant le "
                           "chargement : %1.")

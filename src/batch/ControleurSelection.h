@@ -53,7 +53,7 @@ public:
     // a CSV number's INSERT, which is skipped) is left to the caller.
     Chargement ChargerSelection();
     // "Lignes déjà présentes dans la table de travail pour le centre, retirées avant le chargement : N."
-    static QString TexteLignesRetirees(qint64 lignes);
+    static QString texteLignesRetirees(qint64 lignes);
 
 Q_SIGNALS:
     void sourceChange(int index);

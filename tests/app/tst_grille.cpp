@@ -213,10 +213,10 @@ private Q_SLOTS:
 
         const QModelIndex index = m->index(1, colonne);
         const QRect cellule = grille.visualRect(index);
-        const QString texte = TDBGridColor::TexteEdition(index);
+        const QString texte = TDBGridColor::texteEdition(index);
         const QFontMetrics fm(grille.font());
         const int largeur = fm.horizontalAdvance(texte);
-        const QPoint p = grille.PositionTexte(index);
+        const QPoint p = grille.positionTexte(index);
         QCOMPARE(p.y(), cellule.y() + fm.ascent());   // text top at the cell's top
         const int droite = cellule.x() + cellule.width();   // exclusive edge
         if (cote == QLatin1String("right"))
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QFETCH(QString, texte);
         QStandardItemModel m(1, 1);
         m.setData(m.index(0, 0), valeur, Qt::EditRole);
-        QCOMPARE(TDBGridColor::TexteEdition(m.index(0, 0)), texte);
+        QCOMPARE(TDBGridColor::texteEdition(m.index(0, 0)), texte);
     }
 };
 

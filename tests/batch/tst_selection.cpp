@@ -143,7 +143,7 @@ void TestSelection::chargementCsv()
     QCOMPARE(reactive.count(), 0);
     QVERIFY(op.messages.isEmpty());
     QCOMPARE(op.statuts, (QStringList{"Chargement fichier csv...", "Insertions dans la base...",
-                                      ControleurSelection::TexteLignesRetirees(1)}));
+                                      ControleurSelection::texteLignesRetirees(1)}));
     QCOMPARE(selection.NbClients, clients.size());
     QVERIFY(!e.session.trZelto.isActive());
     QCOMPARE(entiers(e.colonne("SELECT TCPR_IDCLI FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010")), clients);

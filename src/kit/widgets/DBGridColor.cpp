@@ -23,7 +23,7 @@ public:
             const bool selectionnee = option.state & QStyle::State_Selected;
             QStyleOptionViewItem opt(option);
             initStyleOption(&opt, index);
-            QColor texte = m_grille->CouleurTexte(selectionnee);
+            QColor texte = m_grille->couleurTexte(selectionnee);
             if (!texte.isValid()) {
                 const QVariant premierPlan = index.data(Qt::ForegroundRole);
                 texte = premierPlan.canConvert<QBrush>() && premierPlan.isValid()
@@ -31,10 +31,10 @@ public:
                             : option.palette.color(QPalette::Active, QPalette::Text);
             }
             const QFontMetrics metriques(opt.font);
-            const QString valeur = m_grille->texteAffiche(TDBGridColor::TexteEdition(index), metriques,
+            const QString valeur = m_grille->texteAffiche(TDBGridColor::texteEdition(index), metriques,
                                                           option.rect.width());
             painter->save();
-            painter->fillRect(option.rect, m_grille->CouleurFond(index, selectionnee));
+            painter->fillRect(option.rect, m_grille->couleurFond(index, selectionnee));
             // Long texts run over into the next cell, whose own painting covers them, unless
             // the grid keeps them in their cells (a right-aligned one would run over the
             // cell before it, already painted).
@@ -44,8 +44,8 @@ public:
                 painter->setClipping(false);
             painter->setFont(opt.font);
             painter->setPen(texte);
-            painter->drawText(TDBGridColor::PositionTexte(option.rect, valeur, metriques,
-                                                          TDBGridColor::AlignementColonne(index)),
+            painter->drawText(TDBGridColor::positionTexte(option.rect, valeur, metriques,
+                                                          TDBGridColor::alignementColonne(index)),
                               valeur);
             painter->restore();
         }
@@ -58,7 +58,7 @@ public:
     {
         if (evenement->type() != QEvent::ToolTip || !m_grille->TexteDansCellule || !index.isValid())
             return QStyledItemDelegate::helpEvent(evenement, vue, option, index);
-        const QString texte = TDBGridColor::TexteEdition(index);
+        const QString texte = TDBGridColor::texteEdition(index);
         if (m_grille->texteAffiche(texte, QFontMetrics(option.font), option.rect.width()) == texte) {
             QToolTip::hideText();
             evenement->ignore();
@@ -97,7 +97,7 @@ TDBGridColor::TDBGridColor(QWidget* parent)
     setItemDelegate(new DelegueBicolore(this));
 }
 
-QString TDBGridColor::TexteEdition(const QModelIndex& index)
+QString TDBGridColor::texteEdition(const QModelIndex& index)
 {
     const QVariant valeur = index.data(Qt::EditRole);
     if (valeur.isNull())
@@ -116,7 +116,7 @@ QString TDBGridColor::TexteEdition(const QModelIndex& index)
     }
 }
 
-Qt::Alignment TDBGridColor::AlignementColonne(const QModelIndex& index)
+Qt::Alignment TDBGridColor::alignementColonne(const QModelIndex& index)
 {
     const QVariant alignement = index.data(Qt::TextAlignmentRole);
     if (alignement.isValid())
@@ -124,7 +124,7 @@ Qt::Alignment TDBGridColor::AlignementColonne(const QModelIndex& index)
     return estNombre(index.data(Qt::EditRole)) ? Qt::AlignRight : Qt::AlignLeft;
 }
 
-QPoint TDBGridColor::PositionTexte(const QRect& cellule, const QString& texte, const QFontMetrics& metriques,
+QPoint TDBGridColor::positionTexte(const QRect& cellule, const QString& texte, const QFontMetrics& metriques,
                                    Qt::Alignment alignement)
 {
     const int w = metriques.horizontalAdvance(texte) + 2;
@@ -144,7 +144,7 @@ QString TDBGridColor::texteAffiche(const QString& texte, const QFontMetrics& met
     return metriques.elidedText(texte, Qt::ElideRight, std::max(0, largeur - 4));
 }
 
-QPoint TDBGridColor::PositionTexte(const QModelIndex& index) const
+QPoint TDBGridColor::positionTexte(const QModelIndex& index) const
 {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -154,11 +154,11 @@ QPoint TDBGridColor::PositionTexte(const QModelIndex& index) const
         police = qvariant_cast<QFont>(policeModele).resolve(police);
     const QFontMetrics metriques(police);
     const QRect cellule = visualRect(index);
-    return PositionTexte(cellule, texteAffiche(TexteEdition(index), metriques, cellule.width()), metriques,
-                         AlignementColonne(index));
+    return positionTexte(cellule, texteAffiche(texteEdition(index), metriques, cellule.width()), metriques,
+                         alignementColonne(index));
 }
 
-QColor TDBGridColor::CouleurFond(const QModelIndex& index, bool selectionnee) const
+QColor TDBGridColor::couleurFond(const QModelIndex& index, bool selectionnee) const
 {
     if (selectionnee)
         return CouleurQt(CouleurSelection, palette());
@@ -177,7 +177,7 @@ bool TDBGridColor::focusNextPrevChild(bool suivant)
     return QTableView::focusNextPrevChild(suivant);
 }
 
-QColor TDBGridColor::CouleurTexte(bool selectionnee) const
+QColor TDBGridColor::couleurTexte(bool selectionnee) const
 {
     if (!selectionnee)
         return {};

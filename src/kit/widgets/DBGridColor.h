@@ -27,23 +27,23 @@ public:
     std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> OnDrawColumnCell;
 
     // The text the painting writes: the value as offered for editing, without display format.
-    static QString TexteEdition(const QModelIndex& index);
+    static QString texteEdition(const QModelIndex& index);
     // The model's alignment, else right for numbers and left for the rest.
-    static Qt::Alignment AlignementColonne(const QModelIndex& index);
+    static Qt::Alignment alignementColonne(const QModelIndex& index);
     // Where the text is written: x of its start, y of its baseline (the top of the text at
     // the top of the cell). The cell's right edge is x() + width(), exclusive.
-    static QPoint PositionTexte(const QRect& cellule, const QString& texte, const QFontMetrics& metriques,
+    static QPoint positionTexte(const QRect& cellule, const QString& texte, const QFontMetrics& metriques,
                                 Qt::Alignment alignement);
     // The text as painted in a cell `largeur` wide: whole, or cut with "…" when it must stay
     // inside its cell and does not fit.
     QString texteAffiche(const QString& texte, const QFontMetrics& metriques, int largeur) const;
     // The same for a cell of this grid, as painted now.
-    QPoint PositionTexte(const QModelIndex& index) const;
+    QPoint positionTexte(const QModelIndex& index) const;
 
     // Background and text colour of a painted cell; an invalid text colour keeps the one of
     // the default painting.
-    QColor CouleurFond(const QModelIndex& index, bool selectionnee) const;
-    QColor CouleurTexte(bool selectionnee) const;
+    QColor couleurFond(const QModelIndex& index, bool selectionnee) const;
+    QColor couleurTexte(bool selectionnee) const;
 
 protected:
     // With Tab moving between columns, Tab goes through the current row's cells and leaves the
