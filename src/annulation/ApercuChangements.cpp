@@ -17,7 +17,7 @@ namespace {
 constexpr qint64 kTailleBloc = 64 * 1024;
 
 // The columns that name the client of a row, one per table that carries one.
-const QStringList& ColonnesClient()
+const QStringList& colonnesClient()
 {
     static const QStringList c{QStringLiteral("CLI_ID"),     QStringLiteral("ACT_IDCLI"), QStringLiteral("ECHE_IDCLI"),
                                QStringLiteral("CMG_IDCLI"),  QStringLiteral("VTE_IDCLI"), QStringLiteral("REG_IDCLI")};
@@ -33,7 +33,7 @@ QByteArray zone(const QByteArray& octets, qsizetype apres)
 
 } // namespace
 
-QString ApercuChangements::TexteValeur(const Cellule& c)
+QString ApercuChangements::texteValeur(const Cellule& c)
 {
     if (c.nul)
         return {};
@@ -69,7 +69,7 @@ namespace {
 
 QString texteCellule(const Cellule& c)
 {
-    return ApercuChangements::TexteValeur(c);
+    return ApercuChangements::texteValeur(c);
 }
 
 // Bytes whose order is the key's: integers by value, the rest by their bytes.
@@ -219,7 +219,7 @@ private:
     QString nom(const StructureTable& s, const QList<Cellule>& image, QString& client)
     {
         int colonne = -1;
-        for (const QString& c : ColonnesClient())
+        for (const QString& c : colonnesClient())
             if ((colonne = int(s.colonnes.indexOf(c))) >= 0)
                 break;
         if (colonne < 0 || image.value(colonne).nul)
@@ -288,7 +288,7 @@ private:
     QList<Bloc> m_blocs;
 };
 
-const QStringList& ApercuChangements::Titres()
+const QStringList& ApercuChangements::titres()
 {
     static const QStringList t{QStringLiteral("operation"), QStringLiteral("table"),   QStringLiteral("cle"),
                                QStringLiteral("client"),    QStringLiteral("nom"),     QStringLiteral("nature"),
@@ -383,7 +383,7 @@ bool ApercuChangements::exporter(FichierSortie& fichier, QString& erreur) const
         fichier.abandonner();
         return false;
     };
-    if (!fichier.ecrire(Titres().join(QLatin1Char(';')).toUtf8() + "\r\n"))
+    if (!fichier.ecrire(titres().join(QLatin1Char(';')).toUtf8() + "\r\n"))
         return echec(fichier.cause());
     if (!m_lignes.seek(0))
         return echec(m_lignes.errorString());

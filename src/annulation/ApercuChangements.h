@@ -36,10 +36,10 @@ class ApercuChangements
 {
 public:
     enum Champ { Operation, Table, Cle, Client, Nom, Nature, Colonne, Avant, Apres, NombreChamps };
-    static const QStringList& Titres();
+    static const QStringList& titres();
     // A value as the overlap export writes it (dates yyyy-MM-dd, time stamps to the second,
     // numbers with a point, NULL empty), before CSV quoting.
-    static QString TexteValeur(const Cellule& c);
+    static QString texteValeur(const Cellule& c);
 
     // Opens its work files in the system's temporary folder; raises DbError when it cannot.
     ApercuChangements();

@@ -20,7 +20,7 @@ struct Abandonne
 
 // The order of the lines by one field: numbers in their numeric order, texts as the
 // workstation's language sorts them; equal values keep the run order.
-QList<qint32> Ordonner(const ApercuChangements& apercu, int champ, Qt::SortOrder sens, const std::atomic_bool& abandon)
+QList<qint32> ordonner(const ApercuChangements& apercu, int champ, Qt::SortOrder sens, const std::atomic_bool& abandon)
 {
     const auto abandonne = [&abandon] { return abandon.load(std::memory_order_relaxed); };
     const QStringList valeurs = apercu.champ(champ, abandonne);
@@ -98,7 +98,7 @@ QVariant ModeleApercu::headerData(int section, Qt::Orientation orientation, int 
 {
     // The whole title, also where the operator made its column narrower than it.
     if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
-        return ApercuChangements::Titres().value(section);
+        return ApercuChangements::titres().value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -136,7 +136,7 @@ void ModeleApercu::sort(int column, Qt::SortOrder order)
     const std::shared_ptr<const ApercuChangements> apercu = m_apercu;
     QThread* fil = QThread::create([tri, apercu, column, order] {
         try {
-            tri->ordre = Ordonner(*apercu, column, order, tri->abandon);
+            tri->ordre = ordonner(*apercu, column, order, tri->abandon);
         } catch (const Abandonne&) {
             tri->ordre.clear();
         }

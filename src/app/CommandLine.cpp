@@ -10,74 +10,111 @@
 #include "db/CommandeScript.h"
 #include "overlap/CommandeDoublons.h"
 
-#include <cstdio>
+
+namespace {
+
+// The options that take a value, and the switches.
+const QList<QPair<QLatin1String, QString OptionsLigneCommande::*>> kOptionsAValeur = {
+    {QLatin1String("--racine"), &OptionsLigneCommande::racine},
+    {QLatin1String("--script"), &OptionsLigneCommande::script},
+    {QLatin1String("--batch"), &OptionsLigneCommande::batch},
+    {QLatin1String("--doublons"), &OptionsLigneCommande::doublons},
+    {QLatin1String("--sauvegarde"), &OptionsLigneCommande::sauvegarde},
+    {QLatin1String("--annuler"), &OptionsLigneCommande::annuler},
+    {QLatin1String("--apercu"), &OptionsLigneCommande::apercu},
+};
+const QList<QPair<QLatin1String, bool OptionsLigneCommande::*>> kInterrupteurs = {
+    {QLatin1String("--config"), &OptionsLigneCommande::config},
+    {QLatin1String("--version"), &OptionsLigneCommande::version},
+    {QLatin1String("--yes"), &OptionsLigneCommande::oui},
+    {QLatin1String("--simuler"), &OptionsLigneCommande::simuler},
+    {QLatin1String("--help"), &OptionsLigneCommande::aide},
+};
+
+// The first fault found is the one told.
+void refuser(OptionsLigneCommande& o, const QString& message)
+{
+    if (o.erreur.isEmpty())
+        o.erreur = message;
+}
+
+// The value after the option `nom` at `i`, which moves onto it.
+QString valeur(OptionsLigneCommande& o, const QStringList& args, int& i, const QString& nom)
+{
+    if (i + 1 >= args.size()) {
+        refuser(o, QStringLiteral("l'option %1 attend une valeur").arg(nom));
+        return {};
+    }
+    const QString v = args.at(++i);
+    // An empty name would fall back to the window; an option taken as a name hides a
+    // forgotten value.
+    if (v.trimmed().isEmpty())
+        refuser(o, nom == QLatin1String("--racine") ? QStringLiteral("l'option --racine attend un dossier")
+                                                    : QStringLiteral("l'option %1 attend un nom de fichier").arg(nom));
+    else if (v.startsWith(QLatin1String("--")))
+        refuser(o, QStringLiteral("l'option %1 attend une valeur, pas l'option %2 (écrivez ./%2 pour un fichier de ce nom)")
+                       .arg(nom, entree::Extrait(v)));
+    return v;
+}
+
+// Reads the option at `i` (and its value); false for an unknown one.
+bool lireOption(OptionsLigneCommande& o, const QStringList& args, int& i, const QString& nom)
+{
+    for (const auto& [option, champ] : kOptionsAValeur)
+        if (nom == option) {
+            o.*champ = valeur(o, args, i, nom);
+            return true;
+        }
+    for (const auto& [option, champ] : kInterrupteurs)
+        if (nom == option) {
+            o.*champ = true;
+            return true;
+        }
+    return false;
+}
+
+// Options that go only with others, and modes that exclude each other.
+void verifierAssociations(OptionsLigneCommande& o, QStringList modes)
+{
+    if (!o.batch.isEmpty())
+        modes.removeAll(QStringLiteral("--sauvegarde"));
+    // A simulation changes nothing, so a backup before it would only mislead.
+    if (o.simuler && !o.sauvegarde.isEmpty())
+        refuser(o, QStringLiteral("--simuler et --sauvegarde s'excluent"));
+    if (o.simuler && o.batch.isEmpty() && o.annuler.isEmpty())
+        refuser(o, QStringLiteral("--simuler ne s'emploie qu'avec --batch JOB ou --annuler JOURNAL"));
+    // Only a simulation's changes can be told before they are made.
+    if (!o.apercu.isEmpty() && (o.batch.isEmpty() || !o.simuler))
+        refuser(o, QStringLiteral("--apercu ne s'emploie qu'avec --batch JOB --simuler"));
+    if (o.oui && o.batch.isEmpty())
+        refuser(o, QStringLiteral("--yes ne s'emploie qu'avec --batch JOB"));
+    if (modes.size() > 1)
+        refuser(o, QStringLiteral("%1 et %2 s'excluent : n'en donnez qu'une").arg(modes.at(0), modes.at(1)));
+}
+
+} // namespace
 
 OptionsLigneCommande AnalyserLigneCommande(const QStringList& args)
 {
     OptionsLigneCommande o;
-    // The first fault found is the one told.
-    const auto refuser = [&](const QString& message) {
-        if (o.erreur.isEmpty())
-            o.erreur = message;
-    };
     QStringList donnees;   // the options given, in order, each once
     QStringList modes;     // those that choose what the program does
-    const auto valeur = [&](int& i, const QString& nom) -> QString {
-        if (i + 1 >= args.size()) {
-            refuser(QStringLiteral("l'option %1 attend une valeur").arg(nom));
-            return {};
-        }
-        const QString v = args.at(++i);
-        // An empty name would fall back to the window; an option taken as a name hides a
-        // forgotten value.
-        if (v.trimmed().isEmpty())
-            refuser(nom == QLatin1String("--racine") ? QStringLiteral("l'option --racine attend un dossier")
-                                                     : QStringLiteral("l'option %1 attend un nom de fichier").arg(nom));
-        else if (v.startsWith(QLatin1String("--")))
-            refuser(QStringLiteral("l'option %1 attend une valeur, pas l'option %2 (écrivez ./%2 pour un fichier de ce nom)")
-                        .arg(nom, entree::Extrait(v)));
-        return v;
-    };
     for (int i = 0; i < args.size() && o.erreur.isEmpty(); ++i) {
         const QString& a = args.at(i);
         const QString nom = a == QLatin1String("-h") ? QStringLiteral("--help") : a;
         if (donnees.contains(nom)) {
-            refuser(QStringLiteral("l'option %1 est donnée deux fois").arg(a));
+            refuser(o, QStringLiteral("l'option %1 est donnée deux fois").arg(a));
             break;
         }
         donnees << nom;
-        if (nom == QLatin1String("--racine")) o.racine = valeur(i, nom);
-        else if (nom == QLatin1String("--config")) o.config = true;
-        else if (nom == QLatin1String("--script")) o.script = valeur(i, nom);
-        else if (nom == QLatin1String("--batch")) o.batch = valeur(i, nom);
-        else if (nom == QLatin1String("--doublons")) o.doublons = valeur(i, nom);
-        else if (nom == QLatin1String("--sauvegarde")) o.sauvegarde = valeur(i, nom);
-        else if (nom == QLatin1String("--annuler")) o.annuler = valeur(i, nom);
-        else if (nom == QLatin1String("--version")) o.version = true;
-        else if (nom == QLatin1String("--yes")) o.oui = true;
-        else if (nom == QLatin1String("--simuler")) o.simuler = true;
-        else if (nom == QLatin1String("--apercu")) o.apercu = valeur(i, nom);
-        else if (nom == QLatin1String("--help")) o.aide = true;
-        else refuser(QStringLiteral("option inconnue : %1").arg(entree::Extrait(a)));
+        if (!lireOption(o, args, i, nom))
+            refuser(o, QStringLiteral("option inconnue : %1").arg(entree::Extrait(a)));
         // With --batch, --sauvegarde is a step of the run; alone, it is a mode of its own.
         if (nom != QLatin1String("--racine") && nom != QLatin1String("--yes") && nom != QLatin1String("--simuler")
             && nom != QLatin1String("--apercu"))
             modes << nom;
     }
-    if (!o.batch.isEmpty())
-        modes.removeAll(QStringLiteral("--sauvegarde"));
-    // A simulation changes nothing, so a backup before it would only mislead.
-    if (o.simuler && !o.sauvegarde.isEmpty())
-        refuser(QStringLiteral("--simuler et --sauvegarde s'excluent"));
-    if (o.simuler && o.batch.isEmpty() && o.annuler.isEmpty())
-        refuser(QStringLiteral("--simuler ne s'emploie qu'avec --batch JOB ou --annuler JOURNAL"));
-    // Only a simulation's changes can be told before they are made.
-    if (!o.apercu.isEmpty() && (o.batch.isEmpty() || !o.simuler))
-        refuser(QStringLiteral("--apercu ne s'emploie qu'avec --batch JOB --simuler"));
-    if (o.oui && o.batch.isEmpty())
-        refuser(QStringLiteral("--yes ne s'emploie qu'avec --batch JOB"));
-    if (modes.size() > 1)
-        refuser(QStringLiteral("%1 et %2 s'excluent : n'en donnez qu'une").arg(modes.at(0), modes.at(1)));
+    verifierAssociations(o, modes);
     return o;
 }
 
@@ -125,8 +162,6 @@ int ExecuterSansFenetre(const OptionsLigneCommande& options)
         return ExecuterCommandeScript(options.script, operateur);
     if (!options.sauvegarde.isEmpty())
         return ExecuterCommandeSauvegarde(options.sauvegarde, operateur);
-    if (!options.doublons.isEmpty())
-        return ExecuterCommandeDoublons(options.doublons, operateur);
-    std::fputs("Cette option n'est pas encore disponible dans cette version.\n", stderr);
-    return 1;
+    // The last mode that sansFenetre() names.
+    return ExecuterCommandeDoublons(options.doublons, operateur);
 }

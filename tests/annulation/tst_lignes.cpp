@@ -43,8 +43,8 @@ public:
         // The preview's texts of the row updated, column by column, before and after.
         if (l.table->nom == QLatin1String("ESSAI_CLE") && l.texteCle() == QLatin1String("1"))
             for (int i = 0; i < l.table->colonnes.size(); ++i)
-                apercu[l.table->colonnes.at(i)] = ApercuChangements::TexteValeur(l.avant.at(i)) + QLatin1Char('>')
-                                                  + ApercuChangements::TexteValeur(l.apres.at(i));
+                apercu[l.table->colonnes.at(i)] = ApercuChangements::texteValeur(l.avant.at(i)) + QLatin1Char('>')
+                                                  + ApercuChangements::texteValeur(l.apres.at(i));
         m_suite.ligne(l);
     }
     QMap<QString, QList<int>> natures;

@@ -43,7 +43,7 @@ QMap<QString, QString> lireBase(Lot& l)
             for (int i = 0; i < s.colonnes.size(); ++i)
                 if (!r.apres.at(i).nul)
                     cellules.insert(s.nom + u';' + r.texteCle() + u';' + s.colonnes.at(i),
-                                    ApercuChangements::TexteValeur(r.apres.at(i)));
+                                    ApercuChangements::texteValeur(r.apres.at(i)));
         }
     }
     tr.commit();
@@ -162,7 +162,7 @@ private Q_SLOTS:
         // Operation after operation, a cell goes from its first "avant" to its last "apres".
         const QList<QStringList> lignes = lireCsv(csv);
         QVERIFY(!lignes.isEmpty());
-        QCOMPARE(lignes.first(), ApercuChangements::Titres());
+        QCOMPARE(lignes.first(), ApercuChangements::titres());
         QMap<QString, QStringList> vus;
         QStringList operations;
         for (const QStringList& l : lignes.mid(1)) {
