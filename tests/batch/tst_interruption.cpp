@@ -86,11 +86,7 @@ bool dansLeDeclencheur(const QProcess& p, const QString& acces, const QString& c
         return QTest::qWaitFor([&] { return tempsProcesseur(p.processId()) - depart >= seuil; }, 60000);
     }
     fb::Database surveillance;
-    surveillance.setLibraryName(kBibliotheque);
-    surveillance.setDatabaseName(acces + u':' + chemin);
-    surveillance.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + MotDePasseIntegre(false),
-                            QStringLiteral("lc_ctype=ISO8859_1")});
-    surveillance.open();
+    OuvrirParServeur(surveillance, acces, chemin);
     return QTest::qWaitFor([&] { return DeclencheurEnCours(surveillance, nom); }, 60000);
 }
 

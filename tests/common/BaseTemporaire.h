@@ -68,6 +68,17 @@ inline void OuvrirFichier(fb::Database& base, const QString& chemin)
     base.open();
 }
 
+// Opens `chemin` through the server at `acces` (host/port) as the program does: SYSDBA and the
+// built-in password.
+inline void OuvrirParServeur(fb::Database& base, const QString& acces, const QString& chemin)
+{
+    base.setLibraryName(kBibliotheque);
+    base.setDatabaseName(acces + u':' + chemin);
+    base.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + MotDePasseIntegre(false),
+                    QStringLiteral("lc_ctype=ISO8859_1")});
+    base.open();
+}
+
 // Statements run on a database file through a connection of their own, each committed alone
 // (none may stay open while another process uses the file).
 inline void ExecuterSur(const QString& chemin, const QStringList& instructions)

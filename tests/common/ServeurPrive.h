@@ -37,14 +37,10 @@ public:
 
     int port() const { return m_port; }
 
-    // Opens `chemin` through this server as the program does: SYSDBA, the built-in password.
+    // Opens `chemin` through this server as the program does.
     void ouvrir(fb::Database& base, const QString& chemin) const
     {
-        base.setLibraryName(kBibliotheque);
-        base.setDatabaseName(QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(chemin));
-        base.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + MotDePasseIntegre(false),
-                        QStringLiteral("lc_ctype=ISO8859_1")});
-        base.open();
+        OuvrirParServeur(base, QStringLiteral("127.0.0.1/%1").arg(m_port), chemin);
     }
 
 private:
