@@ -142,6 +142,7 @@ class TestInterruption : public QObject
             ouvrirSurveillance(surveillance);
             const bool dedans = messages && QTest::qWaitFor([&] { return DeclencheurEnCours(surveillance, QStringLiteral("T_LENT")); },
                                                             60000);
+            QCoreApplication::processEvents();   // what the run posted before its statement started
             return dedans && f.traitementEnCours() && op.statuts.last() == QStringLiteral("Création des messages...");
         }
 
