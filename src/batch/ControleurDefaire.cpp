@@ -14,7 +14,7 @@ namespace {
 
 const QString kFormatMoment = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 
-QString Canonique(const QString& chemin)
+QString canonique(const QString& chemin)
 {
     const QString c = QFileInfo(chemin).canonicalFilePath();
     return c.isEmpty() ? QFileInfo(chemin).absoluteFilePath() : c;
@@ -32,7 +32,7 @@ void ControleurDefaire::retenir(const QString& journal, qint64 lignes)
     if (journal.isEmpty())
         return;
     const std::lock_guard<std::mutex> verrou(m_verrou);
-    m_dernier = lignes > 0 ? Canonique(journal) : QString();
+    m_dernier = lignes > 0 ? canonique(journal) : QString();
 }
 
 QString ControleurDefaire::dernier() const
@@ -41,7 +41,7 @@ QString ControleurDefaire::dernier() const
     return m_dernier;
 }
 
-QString ControleurDefaire::TexteQuestion(const QDateTime& moment, qint64 lignes)
+QString ControleurDefaire::texteQuestion(const QDateTime& moment, qint64 lignes)
 {
     return QStringLiteral("Défaire le traitement du %1 ?\r\n%2 ligne(s) seront remises dans leur état d'avant le "
                           "traitement.")
@@ -51,21 +51,21 @@ QString ControleurDefaire::TexteQuestion(const QDateTime& moment, qint64 lignes)
 
 bool ControleurDefaire::confirmer(const QString& journal)
 {
-    // Lire() says nothing of why a file cannot be read: the reading does.
+    // lire() says nothing of why a file cannot be read: the reading does.
     try {
         const LectureJournal lecture(journal);
     } catch (const ErreurLectureJournal& e) {
         m_operateur.erreur(e.texte());
         return false;
     }
-    const Annulation::Apercu apercu = Annulation::Lire(journal);
+    const Annulation::Apercu apercu = Annulation::lire(journal);
     if (!apercu.moment.isValid()) {   // changed under us since
         m_operateur.erreur(QStringLiteral("Le journal %1 ne peut plus être lu : rien n'a été modifié. Vérifiez le "
                                           "fichier puis recommencez.")
                                .arg(journal));
         return false;
     }
-    return m_operateur.question(TexteQuestion(apercu.moment, apercu.lignes));
+    return m_operateur.question(texteQuestion(apercu.moment, apercu.lignes));
 }
 
 void ControleurDefaire::commencer()
@@ -92,35 +92,55 @@ Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
         m_annulation = nullptr;
         m_enCours = false;
     });
-    const auto interrompu = [this] {
-        const std::lock_guard<std::mutex> verrou(m_verrou);
-        return m_interrompu;
-    };
     Annulation::Resultat r;
+    if (!pret(r))
+        return r;
+    // As --annuler: never while a run of the journal's centre is in progress on any workstation.
+    OccupationCentre occupation(m_session.dbZelto);
+    if (!reserver(occupation, journal, r))
+        return r;
+    r = annuler(journal);
+    try {
+        occupation.liberer();   // before the box, which may stay open
+    } catch (const DbError&) {
+        // The claim goes with the attachment; the undo's own outcome is what is told.
+    }
+    rendreCompte(r);
+    return r;
+}
+
+bool ControleurDefaire::pret(Annulation::Resultat& r)
+{
     // As a run: after a lost connection, a new attachment rather than an error on the dead one.
     if (!RetablirConnexion(m_session, m_operateur))
-        return r;   // its message is shown
+        return false;   // its message is shown
     if (!m_session.dbZelto.isOpen()) {
         r.erreur = QStringLiteral("La connexion à la base n'est pas ouverte : le traitement ne peut être défait. "
                                   "Relancez le programme une fois le serveur joignable.");
         m_operateur.erreur(r.erreur);
-        return r;
+        return false;
     }
-    if (interrompu()) {
+    const bool interrompu = [this] {
+        const std::lock_guard<std::mutex> verrou(m_verrou);
+        return m_interrompu;
+    }();
+    if (interrompu) {
         r.issue = Annulation::Issue::Interrompue;
         rendreCompte(r);
-        return r;
+        return false;
     }
+    return true;
+}
 
-    // As --annuler: never while a run of the journal's centre is in progress on any workstation.
-    OccupationCentre occupation(m_session.dbZelto);
+bool ControleurDefaire::reserver(OccupationCentre& occupation, const QString& journal, Annulation::Resultat& r)
+{
     try {
         const journal_annulation::EnteteJournal entete = LectureJournal(journal).entete();
         if (const auto autre = occupation.reserver(entete.centre, entete.multiCentre)) {
             r.erreur = OccupationCentre::texteRefus(*autre, entete.centre, entete.multiCentre);
             m_operateur.statut(QStringLiteral("Annulation non faite : rien n'a été modifié."));
             m_operateur.erreur(r.erreur);
-            return r;
+            return false;
         }
     } catch (const ErreurLectureJournal&) {
         // The undo itself says why the journal cannot be read.
@@ -128,9 +148,13 @@ Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
         m_session.connexionAVerifier = true;
         r.erreur = e.texte();
         m_operateur.erreur(r.erreur);
-        return r;
+        return false;
     }
+    return true;
+}
 
+Annulation::Resultat ControleurDefaire::annuler(const QString& journal)
+{
     Annulation annulation(m_session.dbZelto);
     {
         const std::lock_guard<std::mutex> verrou(m_verrou);
@@ -148,20 +172,19 @@ Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
             },
             Qt::DirectConnection);
     m_operateur.statut(QStringLiteral("Annulation du traitement..."));
-    r = annulation.annuler(journal, false);
+    const Annulation::Resultat r = annulation.annuler(journal, false);
+    {
+        // The undo is over: an interruption from now on has nothing to reach.
+        const std::lock_guard<std::mutex> verrou(m_verrou);
+        m_annulation = nullptr;
+    }
     if (r.issue == Annulation::Issue::Erreur)
         m_session.connexionAVerifier = true;
     if (r.issue == Annulation::Issue::Faite) {
         const std::lock_guard<std::mutex> verrou(m_verrou);
-        if (m_dernier == Canonique(journal))
+        if (m_dernier == canonique(journal))
             m_dernier.clear();
     }
-    try {
-        occupation.liberer();   // before the box, which may stay open
-    } catch (const DbError&) {
-        // The claim goes with the attachment; the undo's own outcome is what is told.
-    }
-    rendreCompte(r);
     return r;
 }
 

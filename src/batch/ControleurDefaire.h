@@ -8,6 +8,7 @@
 #include <QString>
 #include <mutex>
 
+class OccupationCentre;
 class OperatorInterface;
 class Session;
 
@@ -27,7 +28,7 @@ public:
     // Reads the journal and asks the operator; false when declined or unreadable (the reading
     // error is then shown, and nothing is asked).
     bool confirmer(const QString& journal);
-    static QString TexteQuestion(const QDateTime& moment, qint64 lignes);
+    static QString texteQuestion(const QDateTime& moment, qint64 lignes);
 
     // Before the undo's thread starts: from here interrompre() reaches it, however early.
     void commencer();
@@ -43,6 +44,11 @@ Q_SIGNALS:
     void progression(qint64 faites, qint64 total);
 
 private:
+    // The connection ready and no interruption asked; else the operator is told, and `r` says why.
+    bool pret(Annulation::Resultat& r);
+    // The journal's centre claimed; false when another run holds it or the claim failed.
+    bool reserver(OccupationCentre& occupation, const QString& journal, Annulation::Resultat& r);
+    Annulation::Resultat annuler(const QString& journal);
     void rendreCompte(const Annulation::Resultat& r);
 
     Session& m_session;

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QHash>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +27,124 @@ struct Abandon
 {
 };
 
+// How a block's rows stand, for a block whose commit the journal does not tell: any row as
+// the block left it says it committed; rows neither so nor as they were before say it was put
+// back already or changed since.
+enum class Engagement { Validee, JamaisValidee, Incertaine };
+
+// The journal's blocks walked back on the undo's transaction, the last block first.
+class Parcours
+{
+public:
+    Parcours(const LectureJournal& lecture, RetourLignes& retour, StructuresTables& structures,
+             std::function<void()> verifierInterruption, std::function<void(qint64, qint64)> progression)
+        : m_lecture(lecture), m_retour(retour), m_structures(structures),
+          m_verifierInterruption(std::move(verifierInterruption)), m_progression(std::move(progression))
+    {
+        for (const BlocJournal& b : lecture.blocs())
+            m_total += b.instructions;
+    }
+
+    // A block without its end line (only the last can be) was cut before its commit, or the
+    // journal was cut after it: what the database shows decides.
+    bool finCoupeeValidee()
+    {
+        const QList<BlocJournal>& blocs = m_lecture.blocs();
+        return !blocs.isEmpty() && !blocs.last().complet && engagement(blocs.last()) != Engagement::JamaisValidee;
+    }
+
+    // Every committed block's rows put back; `r` counts them and names the blocks left aside.
+    void toutDefaire(Annulation::Resultat& r)
+    {
+        const QList<BlocJournal>& blocs = m_lecture.blocs();
+        for (auto b = blocs.crbegin(); b != blocs.crend(); ++b) {
+            if (const std::optional<bool> valide = validee(*b); valide && *valide)
+                defaire(*b, r.lignes);
+            else if (valide && b->instructions > 0)
+                r.ignorees << b->modele;
+        }
+        m_progression(m_total, m_total);
+    }
+
+private:
+    Engagement engagement(const BlocJournal& b)
+    {
+        bool autre = false;
+        try {
+            m_lecture.parcourir(b, [&](const InstructionJournal& i) {
+                m_verifierInterruption();
+                const RetourLignes::Trace t = m_retour.trace(i);
+                if (t == RetourLignes::Trace::Laissee)
+                    throw ArretParcours{};
+                autre = autre || t == RetourLignes::Trace::Autre;
+            });
+        } catch (const ArretParcours&) {
+            return Engagement::Validee;
+        }
+        return autre ? Engagement::Incertaine : Engagement::JamaisValidee;
+    }
+
+    // Whether the block committed; nothing when that cannot be known (its rows are then noted).
+    std::optional<bool> validee(const BlocJournal& b)
+    {
+        if (!b.complet || b.etat != BlocJournal::Etat::Inconnue)
+            return b.complet && b.etat == BlocJournal::Etat::Validee;
+        // The run ended between this block's flush and its mark, or the marks were taken out.
+        const Engagement e = engagement(b);
+        if (e != Engagement::Incertaine)
+            return e == Engagement::Validee;
+        m_lecture.parcourir(b, [&](const InstructionJournal& i) {
+            m_verifierInterruption();
+            if (m_retour.trace(i) == RetourLignes::Trace::Autre)
+                m_retour.noterIncertaine(i);
+        });
+        return std::nullopt;
+    }
+
+    // Rows put back first (parents before children), then restored, then the inserted ones
+    // removed (children before parents).
+    void defaire(const BlocJournal& b, qint64& lignes)
+    {
+        for (const auto genre : {InstructionJournal::Genre::Reinserer, InstructionJournal::Genre::Retablir,
+                                 InstructionJournal::Genre::Supprimer})
+            for (const QString& table : tablesDansLOrdre(b, genre))
+                m_lecture.parcourir(b, [&](const InstructionJournal& i) {
+                    if (i.genre == genre && i.table == table)
+                        remettre(i, lignes);
+                });
+    }
+
+    QStringList tablesDansLOrdre(const BlocJournal& b, InstructionJournal::Genre genre)
+    {
+        QStringList tables;
+        for (const auto& gt : b.genresTables)
+            if (gt.first == int(genre))
+                tables << gt.second;
+        tables.sort();
+        tables = m_structures.parentsDAbord(tables);
+        if (genre == InstructionJournal::Genre::Supprimer)
+            std::reverse(tables.begin(), tables.end());
+        return tables;
+    }
+
+    void remettre(const InstructionJournal& i, qint64& lignes)
+    {
+        m_verifierInterruption();
+        if (m_retour.appliquer(i))
+            ++lignes;
+        if (++m_faites % 1000 == 0)
+            m_progression(m_faites, m_total);
+    }
+
+    const LectureJournal& m_lecture;
+    RetourLignes& m_retour;
+    StructuresTables& m_structures;
+    std::function<void()> m_verifierInterruption;
+    std::function<void(qint64, qint64)> m_progression;
+    qint64 m_total = 0;
+    qint64 m_faites = 0;
+};
+
 } // namespace
 
 Annulation::Annulation(fb::Database& base, QObject* parent) : QObject(parent), m_base(base)
@@ -39,7 +159,7 @@ void Annulation::interrompre()
     m_base.annulerOperation();
 }
 
-Annulation::Apercu Annulation::Lire(const QString& journal)
+Annulation::Apercu Annulation::lire(const QString& journal)
 {
     Apercu a;
     try {
@@ -72,131 +192,12 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
         m_enCours = true;
         m_interrompu = false;
     }
-    const auto verifierInterruption = [this] {
-        if (m_interrompu)
-            throw Interruption{};
-    };
-
     fb::Transaction tr(m_base);
     tr.setParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
                   QStringLiteral("read_committed")});
     try {
-        const QString creation = journal_annulation::CreationBase(m_base);
-        if (creation != lecture->entete().creationBase) {
-            r.issue = Issue::AutreBase;
-            r.erreur = QStringLiteral("Le journal %1 est celui d'une autre base (créée le %2) ; la base connectée a été "
-                                      "créée le %3. Rien n'a été modifié.")
-                           .arg(QDir::toNativeSeparators(journal), lecture->entete().creationBase, creation);
-        } else {
-            const ComptesModifications::Releve avant = ComptesModifications::lire(m_base);
-            tr.start();
-            StructuresTables structures(m_base, tr);
-            RetourLignes retour(m_base, tr, structures);
-            qint64 total = 0;
-            for (const BlocJournal& b : lecture->blocs())
-                total += b.instructions;
-            qint64 faites = 0;
-            const QList<BlocJournal>& blocs = lecture->blocs();
-            // How a block's rows stand, for a block whose commit the journal does not tell: any
-            // row as the block left it says it committed; rows neither so nor as they were
-            // before say it was put back already or changed since.
-            enum class Engagement { Validee, JamaisValidee, Incertaine };
-            const auto engagement = [&](const BlocJournal& b) {
-                bool autre = false;
-                try {
-                    lecture->parcourir(b, [&](const InstructionJournal& i) {
-                        verifierInterruption();
-                        const RetourLignes::Trace t = retour.trace(i);
-                        if (t == RetourLignes::Trace::Laissee)
-                            throw ArretParcours{};
-                        autre = autre || t == RetourLignes::Trace::Autre;
-                    });
-                } catch (const ArretParcours&) {
-                    return Engagement::Validee;
-                }
-                return autre ? Engagement::Incertaine : Engagement::JamaisValidee;
-            };
-            // A block without its end line (only the last can be) was cut before its commit,
-            // or the journal was cut after it: what the database shows decides.
-            if (!blocs.isEmpty() && !blocs.last().complet && engagement(blocs.last()) != Engagement::JamaisValidee) {
-                r.issue = Issue::Illisible;
-                r.erreur = QStringLiteral("Le journal %1 s'arrête au milieu du bloc de l'opération %2, que le traitement a "
-                                          "validée : ses lignes ne peuvent pas toutes être rétablies. Rien n'a été modifié.")
-                               .arg(QDir::toNativeSeparators(journal), blocs.last().modele);
-                throw Abandon{};
-            }
-            for (auto b = blocs.crbegin(); b != blocs.crend(); ++b) {
-                bool valide = b->complet && b->etat == BlocJournal::Etat::Validee;
-                if (b->complet && b->etat == BlocJournal::Etat::Inconnue) {
-                    // The run ended between this block's flush and its mark, or the marks were
-                    // taken out.
-                    const Engagement e = engagement(*b);
-                    if (e == Engagement::Incertaine) {
-                        lecture->parcourir(*b, [&](const InstructionJournal& i) {
-                            verifierInterruption();
-                            if (retour.trace(i) == RetourLignes::Trace::Autre)
-                                retour.noterIncertaine(i);
-                        });
-                        continue;
-                    }
-                    valide = e == Engagement::Validee;
-                }
-                if (!valide) {
-                    if (b->instructions > 0)
-                        r.ignorees << b->modele;
-                    continue;
-                }
-                // Rows put back first (parents before children), then restored, then the
-                // inserted ones removed (children before parents).
-                for (const auto genre : {InstructionJournal::Genre::Reinserer, InstructionJournal::Genre::Retablir,
-                                         InstructionJournal::Genre::Supprimer}) {
-                    QStringList tables;
-                    for (const auto& gt : b->genresTables)
-                        if (gt.first == int(genre))
-                            tables << gt.second;
-                    tables.sort();
-                    tables = structures.parentsDAbord(tables);
-                    if (genre == InstructionJournal::Genre::Supprimer)
-                        std::reverse(tables.begin(), tables.end());
-                    for (const QString& table : tables)
-                        lecture->parcourir(*b, [&](const InstructionJournal& i) {
-                            if (i.genre != genre || i.table != table)
-                                return;
-                            verifierInterruption();
-                            if (retour.appliquer(i))
-                                ++r.lignes;
-                            if (++faites % 1000 == 0)
-                                Q_EMIT progression(faites, total);
-                        });
-                }
-            }
-            Q_EMIT progression(total, total);
-            r.conflits = retour.conflits();
-            r.nombreConflits = retour.nombreConflits();
-            r.comptes = ComptesModifications::difference(avant, ComptesModifications::lire(m_base));
-            {
-                // No cancellation may reach the commit.
-                const std::lock_guard<std::mutex> verrou(m_verrou);
-                m_enCours = false;
-            }
-            verifierInterruption();
-            if (!lecture->inchange()) {
-                r.issue = Issue::Illisible;
-                r.erreur = lecture->texteChange();
-                throw Abandon{};
-            }
-            if (r.nombreConflits > 0) {
-                tr.rollback();
-                r.issue = Issue::Refusee;
-                r.lignes = 0;
-            } else {
-                if (simulation)
-                    tr.rollback();
-                else
-                    tr.commit();
-                r.issue = Issue::Faite;
-            }
-        }
+        verifierBase(*lecture, journal, r);
+        defaire(*lecture, journal, tr, r);
     } catch (const Abandon&) {
         // r says why.
     } catch (const Interruption&) {
@@ -224,6 +225,73 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
             m_base.oublierAnnulation();
     }
     return r;
+}
+
+void Annulation::verifierInterruption() const
+{
+    if (m_interrompu)
+        throw Interruption{};
+}
+
+void Annulation::verifierBase(const LectureJournal& lecture, const QString& journal, Resultat& r)
+{
+    const QString creation = journal_annulation::CreationBase(m_base);
+    if (creation == lecture.entete().creationBase)
+        return;
+    r.issue = Issue::AutreBase;
+    r.erreur = QStringLiteral("Le journal %1 est celui d'une autre base (créée le %2) ; la base connectée a été "
+                              "créée le %3. Rien n'a été modifié.")
+                   .arg(QDir::toNativeSeparators(journal), lecture.entete().creationBase, creation);
+    throw Abandon{};
+}
+
+void Annulation::defaire(const LectureJournal& lecture, const QString& journal, fb::Transaction& tr, Resultat& r)
+{
+    const ComptesModifications::Releve avant = ComptesModifications::lire(m_base);
+    tr.start();
+    StructuresTables structures(m_base, tr);
+    RetourLignes retour(m_base, tr, structures);
+    Parcours parcours(lecture, retour, structures, [this] { verifierInterruption(); },
+                      [this](qint64 faites, qint64 total) { Q_EMIT progression(faites, total); });
+    if (parcours.finCoupeeValidee()) {
+        r.issue = Issue::Illisible;
+        r.erreur = QStringLiteral("Le journal %1 s'arrête au milieu du bloc de l'opération %2, que le traitement a "
+                                  "validée : ses lignes ne peuvent pas toutes être rétablies. Rien n'a été modifié.")
+                       .arg(QDir::toNativeSeparators(journal), lecture.blocs().last().modele);
+        throw Abandon{};
+    }
+    parcours.toutDefaire(r);
+    r.conflits = retour.conflits();
+    r.nombreConflits = retour.nombreConflits();
+    r.comptes = ComptesModifications::difference(avant, ComptesModifications::lire(m_base));
+    {
+        // No cancellation may reach the commit.
+        const std::lock_guard<std::mutex> verrou(m_verrou);
+        m_enCours = false;
+    }
+    verifierInterruption();
+    if (!lecture.inchange()) {
+        r.issue = Issue::Illisible;
+        r.erreur = lecture.texteChange();
+        throw Abandon{};
+    }
+    conclure(tr, r);
+}
+
+// Nothing stays when a row refuses; a simulation keeps nothing either.
+void Annulation::conclure(fb::Transaction& tr, Resultat& r)
+{
+    if (r.nombreConflits > 0) {
+        tr.rollback();
+        r.issue = Issue::Refusee;
+        r.lignes = 0;
+        return;
+    }
+    if (r.simulation)
+        tr.rollback();
+    else
+        tr.commit();
+    r.issue = Issue::Faite;
 }
 
 QStringList Annulation::Resultat::lignesSortie() const

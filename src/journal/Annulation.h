@@ -14,7 +14,9 @@
 
 namespace fb {
 class Database;
+class Transaction;
 }
+class LectureJournal;
 
 class Annulation : public QObject
 {
@@ -70,13 +72,21 @@ public:
         QDateTime moment;
         qint64 lignes = 0;
     };
-    static Apercu Lire(const QString& journal);
+    static Apercu lire(const QString& journal);
 
 Q_SIGNALS:
     // Rows handled so far and their total, from the thread that runs the undo.
     void progression(qint64 faites, qint64 total);
 
 private:
+    // Raises the undo's interruption when it was asked for.
+    void verifierInterruption() const;
+    // The journal must be of the connected database.
+    void verifierBase(const LectureJournal& lecture, const QString& journal, Resultat& r);
+    // The rows put back on `tr`, which ends committed, or rolled back for a simulation.
+    void defaire(const LectureJournal& lecture, const QString& journal, fb::Transaction& tr, Resultat& r);
+    void conclure(fb::Transaction& tr, Resultat& r);
+
     fb::Database& m_base;
     std::mutex m_verrou;
     bool m_enCours = false;

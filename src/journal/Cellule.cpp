@@ -93,73 +93,78 @@ QString ecrire(const Cellule& c)
     return QStringLiteral("X'") + QString::fromLatin1(c.octets.toHex().toUpper()) + QLatin1Char('\'');
 }
 
-Lu lire(const QString& litteral)
+namespace {
+
+// The text between the quotes that open at `debut` and close the literal, doubled quotes made
+// single; nullopt when the literal is not so.
+std::optional<QString> cite(const QString& t, qsizetype debut)
 {
-    Lu r;
-    const QString t = litteral;
-    auto cite = [&](qsizetype debut) -> std::optional<QString> {
-        if (t.size() < debut + 2 || t.at(debut) != QLatin1Char('\'') || !t.endsWith(QLatin1Char('\'')))
-            return std::nullopt;
-        QString contenu = t.mid(debut + 1, t.size() - debut - 2);
-        // Every quote inside goes by pairs.
-        if (contenu.count(QLatin1Char('\'')) % 2 != 0)
-            return std::nullopt;
-        contenu.replace(QLatin1String("''"), QLatin1String("'"));
-        return contenu;
-    };
-    if (t == QLatin1String("NULL")) {
-        r.valide = true;
-        return r;
-    }
-    if (t == QLatin1String("TRUE") || t == QLatin1String("FALSE")) {
-        r.valide = true;
-        r.octets = t.toLatin1();
-        return r;
-    }
-    for (const char* prefixe : {"DATE ", "TIME ", "TIMESTAMP "}) {
-        if (t.startsWith(QLatin1String(prefixe))) {
-            const auto c = cite(qsizetype(qstrlen(prefixe)));
-            if (c && !c->isEmpty() && c->toLatin1() == c->toUtf8()) {
-                r.valide = true;
-                r.octets = c->toLatin1();
-            }
-            return r;
-        }
-    }
-    if (t.startsWith(QLatin1String("X'"))) {
-        const auto c = cite(1);
-        if (!c)
-            return r;
-        const QByteArray hex = c->toLatin1();
-        if (hex.size() % 2 != 0 || !std::all_of(hex.cbegin(), hex.cend(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); }))
-            return r;
-        r.valide = true;
-        r.octets = QByteArray::fromHex(hex);
-        return r;
-    }
-    if (t.startsWith(QLatin1Char('\''))) {
-        const auto c = cite(0);
-        if (c) {
-            r.valide = true;
-            r.octets = texte::versCp1252(*c);
-        }
-        return r;
-    }
-    // A number: the engine reads it exactly.
+    if (t.size() < debut + 2 || t.at(debut) != QLatin1Char('\'') || !t.endsWith(QLatin1Char('\'')))
+        return std::nullopt;
+    QString contenu = t.mid(debut + 1, t.size() - debut - 2);
+    // Every quote inside goes by pairs.
+    if (contenu.count(QLatin1Char('\'')) % 2 != 0)
+        return std::nullopt;
+    contenu.replace(QLatin1String("''"), QLatin1String("'"));
+    return contenu;
+}
+
+Lu valide(const std::optional<QByteArray>& octets)
+{
+    return {true, octets};
+}
+
+// DATE '...', TIME '...', TIMESTAMP '...': plain characters.
+Lu moment(const QString& t, const char* prefixe)
+{
+    const auto c = cite(t, qsizetype(qstrlen(prefixe)));
+    return c && !c->isEmpty() && c->toLatin1() == c->toUtf8() ? valide(c->toLatin1()) : Lu{};
+}
+
+Lu octetsHex(const QString& t)
+{
+    const auto c = cite(t, 1);
+    if (!c)
+        return {};
+    const QByteArray hex = c->toLatin1();
+    if (hex.size() % 2 != 0 || !std::all_of(hex.cbegin(), hex.cend(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); }))
+        return {};
+    return valide(QByteArray::fromHex(hex));
+}
+
+// A number: the engine reads it exactly.
+Lu nombre(const QString& t)
+{
     bool chiffre = false;
-    for (int i = 0; i < t.size(); ++i) {
-        const QChar ch = t.at(i);
+    for (const QChar ch : t) {
         if (ch.isDigit())
             chiffre = true;
         else if (!(ch == QLatin1Char('-') || ch == QLatin1Char('+') || ch == QLatin1Char('.') || ch == QLatin1Char('e')
                    || ch == QLatin1Char('E')) || ch.unicode() > 0x7F)
-            return r;
+            return {};
     }
-    if (!chiffre)
-        return r;
-    r.valide = true;
-    r.octets = t.toLatin1();
-    return r;
+    return chiffre ? valide(t.toLatin1()) : Lu{};
+}
+
+} // namespace
+
+Lu lire(const QString& litteral)
+{
+    const QString& t = litteral;
+    if (t == QLatin1String("NULL"))
+        return valide(std::nullopt);
+    if (t == QLatin1String("TRUE") || t == QLatin1String("FALSE"))
+        return valide(t.toLatin1());
+    for (const char* prefixe : {"DATE ", "TIME ", "TIMESTAMP "})
+        if (t.startsWith(QLatin1String(prefixe)))
+            return moment(t, prefixe);
+    if (t.startsWith(QLatin1String("X'")))
+        return octetsHex(t);
+    if (t.startsWith(QLatin1Char('\''))) {
+        const auto c = cite(t, 0);
+        return c ? valide(texte::versCp1252(*c)) : Lu{};
+    }
+    return nombre(t);
 }
 
 QString texteCle(const QList<QByteArray>& valeurs)

@@ -92,7 +92,6 @@ public:
     Lecteur(Source& s, qint64 position, qint64 fin) : m_s(s), m_p(position), m_fin(fin) {}
 
     qint64 position() const { return m_p; }
-    qint64 debutJeton() const { return m_debutJeton; }
     int ligne() const { return m_ligne; }
     void revenir(qint64 position, int ligne)
     {
@@ -102,73 +101,27 @@ public:
 
     Jeton suivant()
     {
-        m_s.garder(m_p);
-        while (m_p < m_fin && std::isspace(static_cast<unsigned char>(m_s.at(m_p)))) {
-            if (m_s.at(m_p) == '\n')
-                ++m_ligne;
-            ++m_p;
-        }
+        sauterBlancs();
         m_debutJeton = m_p;
         m_s.garder(m_p);
-        Jeton j;
         if (m_p >= m_fin)
-            return j;
+            return {};
         const char c = m_s.at(m_p);
-        if (c == '-' && m_p + 1 < m_fin && m_s.at(m_p + 1) == '-') {
-            const qint64 debut = m_p;
-            while (m_p < m_fin && m_s.at(m_p) != '\n')
-                ++m_p;
-            // A line saved with CR LF ends the same.
-            qint64 fin = m_p;
-            while (fin > debut && m_s.at(fin - 1) == '\r')
-                --fin;
-            j.genre = Jeton::Genre::Commentaire;
-            j.texte = QString::fromUtf8(m_s.piece(debut, fin));
-            return j;
-        }
-        if (c == '\'') {
-            j.genre = Jeton::Genre::Texte;
-            j.texte = cite('\'');
-            return j;
-        }
+        if (c == '-' && m_p + 1 < m_fin && m_s.at(m_p + 1) == '-')
+            return commentaire();
+        if (c == '\'')
+            return {Jeton::Genre::Texte, cite('\'')};
         if (c == '"') {
-            j.genre = Jeton::Genre::Identifiant;
             const QString t = cite('"');
-            j.texte = t.mid(1, t.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-            j.majuscules = false;
-            return j;
+            return {Jeton::Genre::Identifiant, t.mid(1, t.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\"")),
+                    false};
         }
-        if (std::isalpha(static_cast<unsigned char>(c))) {
-            const qint64 debut = m_p;
-            while (m_p < m_fin && (std::isalnum(static_cast<unsigned char>(m_s.at(m_p))) || m_s.at(m_p) == '_'
-                                   || m_s.at(m_p) == '$'))
-                ++m_p;
-            j.genre = Jeton::Genre::Identifiant;
-            j.texte = QString::fromLatin1(m_s.piece(debut, m_p)).toUpper();
-            if (j.texte == QLatin1String("X") && m_p < m_fin && m_s.at(m_p) == '\'') {
-                j.genre = Jeton::Genre::Cite;
-                j.texte = QLatin1Char('X') + cite('\'');
-            }
-            return j;
-        }
-        if (std::isdigit(static_cast<unsigned char>(c)) || ((c == '-' || c == '+') && m_p + 1 < m_fin)) {
-            const qint64 debut = m_p++;
-            while (m_p < m_fin) {
-                const char d = m_s.at(m_p);
-                const char prec = m_s.at(m_p - 1);
-                if (!(std::isalnum(static_cast<unsigned char>(d)) || d == '.'
-                      || ((d == '-' || d == '+') && (prec == 'E' || prec == 'e'))))
-                    break;
-                ++m_p;
-            }
-            j.genre = Jeton::Genre::Nombre;
-            j.texte = QString::fromLatin1(m_s.piece(debut, m_p));
-            return j;
-        }
-        j.genre = Jeton::Genre::Signe;
-        j.texte = QString(QLatin1Char(c));
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            return mot();
+        if (std::isdigit(static_cast<unsigned char>(c)) || ((c == '-' || c == '+') && m_p + 1 < m_fin))
+            return nombre();
         ++m_p;
-        return j;
+        return {Jeton::Genre::Signe, QString(QLatin1Char(c))};
     }
 
     // Whether nothing but blanks follows the line of the last token: the tail of a file that
@@ -184,6 +137,57 @@ public:
     }
 
 private:
+    void sauterBlancs()
+    {
+        m_s.garder(m_p);
+        while (m_p < m_fin && std::isspace(static_cast<unsigned char>(m_s.at(m_p)))) {
+            if (m_s.at(m_p) == '\n')
+                ++m_ligne;
+            ++m_p;
+        }
+    }
+
+    // "--" up to the end of its line.
+    Jeton commentaire()
+    {
+        const qint64 debut = m_p;
+        while (m_p < m_fin && m_s.at(m_p) != '\n')
+            ++m_p;
+        // A line saved with CR LF ends the same.
+        qint64 fin = m_p;
+        while (fin > debut && m_s.at(fin - 1) == '\r')
+            --fin;
+        return {Jeton::Genre::Commentaire, QString::fromUtf8(m_s.piece(debut, fin))};
+    }
+
+    // A name, upper-cased, or X'...' (a literal of bytes).
+    Jeton mot()
+    {
+        const qint64 debut = m_p;
+        while (m_p < m_fin && (std::isalnum(static_cast<unsigned char>(m_s.at(m_p))) || m_s.at(m_p) == '_'
+                               || m_s.at(m_p) == '$'))
+            ++m_p;
+        const QString texte = QString::fromLatin1(m_s.piece(debut, m_p)).toUpper();
+        if (texte == QLatin1String("X") && m_p < m_fin && m_s.at(m_p) == '\'')
+            return {Jeton::Genre::Cite, QLatin1Char('X') + cite('\'')};
+        return {Jeton::Genre::Identifiant, texte};
+    }
+
+    // Digits, signs, a point and an exponent, as written.
+    Jeton nombre()
+    {
+        const qint64 debut = m_p++;
+        while (m_p < m_fin) {
+            const char d = m_s.at(m_p);
+            const char prec = m_s.at(m_p - 1);
+            if (!(std::isalnum(static_cast<unsigned char>(d)) || d == '.'
+                  || ((d == '-' || d == '+') && (prec == 'E' || prec == 'e'))))
+                break;
+            ++m_p;
+        }
+        return {Jeton::Genre::Nombre, QString::fromLatin1(m_s.piece(debut, m_p))};
+    }
+
     // A quoted text with its quotes, doubled quotes kept; unterminated: up to the end.
     QString cite(char q)
     {

@@ -1,6 +1,6 @@
 #include "journal/LectureJournal.h"
 
-#include "journal/Cellule.h"
+#include "journal/AnalyseJournal.h"
 #include "journal/JetonsJournal.h"
 
 #include <QBuffer>
@@ -27,203 +27,154 @@ constexpr qint64 kMorceau = MSP_JOURNAL_MORCEAU;
 constexpr qint64 kMorceau = 1 << 20;
 #endif
 
-struct ErreurSyntaxe
-{
-    int ligne;
-    QString texte;
-};
-
-// The statements of the journal, from the token after a comment.
-class Analyse
-{
-public:
-    explicit Analyse(Lecteur& l) : m_l(l) {}
-
-    // Parses one statement whose first token is `premier`.
-    InstructionJournal instruction(const Jeton& premier)
-    {
-        InstructionJournal i;
-        i.ligne = m_l.ligne();
-        if (estMot(premier, "UPDATE")) {
-            i.genre = InstructionJournal::Genre::Retablir;
-            i.table = identifiant();
-            mot("SET");
-            do {
-                i.colonnes << identifiant();
-                signe('=');
-                i.valeurs << valeur();
-            } while (virguleOuMot("WHERE"));
-            condition(i);
-        } else if (estMot(premier, "DELETE")) {
-            i.genre = InstructionJournal::Genre::Supprimer;
-            mot("FROM");
-            i.table = identifiant();
-            mot("WHERE");
-            condition(i);
-        } else if (estMot(premier, "INSERT")) {
-            i.genre = InstructionJournal::Genre::Reinserer;
-            mot("INTO");
-            i.table = identifiant();
-            signe('(');
-            do
-                i.colonnes << identifiant();
-            while (virguleOuSigne(')'));
-            mot("VALUES");
-            signe('(');
-            do
-                i.valeurs << valeur();
-            while (virguleOuSigne(')'));
-            signe(';');
-            if (i.colonnes.size() != i.valeurs.size())
-                erreur(QStringLiteral("autant de valeurs que de colonnes sont attendues"));
-        } else {
-            erreur(QStringLiteral("UPDATE, DELETE ou INSERT est attendu"));
-        }
-        controle(i);
-        return i;
-    }
-
-private:
-    [[noreturn]] void erreur(const QString& texte) { throw ErreurSyntaxe{m_l.ligne(), texte}; }
-
-    static bool estMot(const Jeton& j, const char* m)
-    {
-        return j.genre == Jeton::Genre::Identifiant && j.majuscules && j.texte == QLatin1String(m);
-    }
-
-    void mot(const char* m)
-    {
-        if (!estMot(m_l.suivant(), m))
-            erreur(QStringLiteral("%1 est attendu").arg(QLatin1String(m)));
-    }
-
-    void signe(char c)
-    {
-        const Jeton j = m_l.suivant();
-        if (j.genre != Jeton::Genre::Signe || j.texte != QLatin1Char(c))
-            erreur(QStringLiteral("« %1 » est attendu").arg(QLatin1Char(c)));
-    }
-
-    bool virguleOuMot(const char* m)
-    {
-        const Jeton j = m_l.suivant();
-        if (j.genre == Jeton::Genre::Signe && j.texte == QLatin1String(","))
-            return true;
-        if (estMot(j, m))
-            return false;
-        erreur(QStringLiteral("« , » ou %1 est attendu").arg(QLatin1String(m)));
-    }
-
-    bool virguleOuSigne(char c)
-    {
-        const Jeton j = m_l.suivant();
-        if (j.genre == Jeton::Genre::Signe && j.texte == QLatin1String(","))
-            return true;
-        if (j.genre == Jeton::Genre::Signe && j.texte == QLatin1Char(c))
-            return false;
-        erreur(QStringLiteral("« , » ou « %1 » est attendu").arg(QLatin1Char(c)));
-    }
-
-    QString identifiant()
-    {
-        const Jeton j = m_l.suivant();
-        if (j.genre != Jeton::Genre::Identifiant || j.texte.isEmpty())
-            erreur(QStringLiteral("un nom est attendu"));
-        return j.texte;
-    }
-
-    std::optional<QByteArray> valeur()
-    {
-        Jeton j = m_l.suivant();
-        QString ecrit = j.texte;
-        if (j.genre == Jeton::Genre::Identifiant && j.majuscules
-            && (j.texte == QLatin1String("DATE") || j.texte == QLatin1String("TIME") || j.texte == QLatin1String("TIMESTAMP"))) {
-            const Jeton t = m_l.suivant();
-            if (t.genre != Jeton::Genre::Texte)
-                erreur(QStringLiteral("une date entre apostrophes est attendue"));
-            ecrit += QLatin1Char(' ') + t.texte;
-        } else if (j.genre == Jeton::Genre::Identifiant && !(j.majuscules && (j.texte == QLatin1String("NULL")
-                                                                               || j.texte == QLatin1String("TRUE")
-                                                                               || j.texte == QLatin1String("FALSE")))) {
-            erreur(QStringLiteral("une valeur est attendue"));
-        } else if (j.genre == Jeton::Genre::Signe || j.genre == Jeton::Genre::Fin || j.genre == Jeton::Genre::Commentaire) {
-            erreur(QStringLiteral("une valeur est attendue"));
-        }
-        const litteraux::Lu lu = litteraux::lire(ecrit);
-        if (!lu.valide)
-            erreur(QStringLiteral("la valeur %1 ne se lit pas").arg(ecrit.left(40)));
-        return lu.octets;
-    }
-
-    // key = value [AND key = value]... AND RDB$RECORD_VERSION = n ;
-    void condition(InstructionJournal& i)
-    {
-        for (;;) {
-            const QString nom = identifiant();
-            signe('=');
-            if (nom == QLatin1String("RDB$RECORD_VERSION")) {
-                const Jeton v = m_l.suivant();
-                bool ok = false;
-                i.version = v.texte.toLongLong(&ok);
-                if (v.genre != Jeton::Genre::Nombre || !ok || i.version <= 0)
-                    erreur(QStringLiteral("un numéro de transaction est attendu"));
-                signe(';');
-                break;
-            }
-            const std::optional<QByteArray> v = valeur();
-            if (!v)
-                erreur(QStringLiteral("une clé ne peut pas être NULL"));
-            i.colonnesCle << nom;
-            i.valeursCle << *v;
-            mot("AND");
-        }
-        if (i.colonnesCle.isEmpty() || (i.colonnesCle.contains(QStringLiteral("RDB$DB_KEY")) && i.colonnesCle.size() > 1))
-            erreur(QStringLiteral("la ligne n'est pas désignée par sa clé"));
-    }
-
-    // "-- après HEX, avant N": what the row must show before it is put back.
-    void controle(InstructionJournal& i)
-    {
-        const Jeton j = m_l.suivant();
-        if (j.genre != Jeton::Genre::Commentaire)
-            erreur(QStringLiteral("le contrôle de la ligne est attendu après l'instruction"));
-        bool image = false, version = false;
-        const QStringList parties = j.texte.mid(2).trimmed().split(QStringLiteral(", "));
-        for (const QString& partie : parties) {
-            const QString imageApres = QString::fromUtf8(journal_annulation::kImageApres);
-            const QString versionAvant = QString::fromUtf8(journal_annulation::kVersionAvant);
-            if (!image && partie.startsWith(imageApres)) {
-                const QByteArray hex = partie.mid(imageApres.size()).toLatin1();
-                if (hex.size() != 16 || !std::all_of(hex.cbegin(), hex.cend(), [](char c) {
-                        return std::isxdigit(static_cast<unsigned char>(c));
-                    }))
-                    erreur(QStringLiteral("l'image de la ligne ne se lit pas"));
-                i.empreinte = QByteArray::fromHex(hex);
-                image = true;
-            } else if (!version && partie.startsWith(versionAvant)) {
-                bool ok = false;
-                i.versionAvant = partie.mid(versionAvant.size()).toLongLong(&ok);
-                if (!ok || i.versionAvant < 0)
-                    erreur(QStringLiteral("la version d'avant de la ligne ne se lit pas"));
-                version = true;
-            } else {
-                erreur(QStringLiteral("le contrôle de la ligne ne se lit pas"));
-            }
-        }
-        const bool imageAttendue = i.genre != InstructionJournal::Genre::Reinserer;
-        const bool versionAttendue = i.genre != InstructionJournal::Genre::Supprimer;
-        if (image != imageAttendue || version != versionAttendue)
-            erreur(QStringLiteral("le contrôle de la ligne est incomplet"));
-    }
-
-    Lecteur& m_l;
-};
-
 QString valeurEntete(const QString& ligne, const char* cle)
 {
     const QString prefixe = QStringLiteral("-- ") + QString::fromUtf8(cle) + QStringLiteral(" : ");
     return ligne.startsWith(prefixe) ? ligne.mid(prefixe.size()) : QString();
 }
+
+// A journal's index, read once from its start: its header, then where each block's
+// statements lie and how the block ended.
+class Indexation
+{
+public:
+    Indexation(Lecteur& l, const QString& chemin) : m_l(l), m_chemin(chemin) {}
+
+    // The first line, which names the journal's version.
+    void verifierVersion()
+    {
+        const Jeton j = m_l.suivant();
+        const QString versionEcrite = QString::fromUtf8(journal_annulation::kEnteteSansVersion);
+        if (j.genre != Jeton::Genre::Commentaire || !j.texte.startsWith(versionEcrite))
+            throw pasUnJournal(QStringLiteral("sa première ligne n'est pas celle d'un journal"));
+        if (j.texte == QString::fromUtf8(journal_annulation::kEntete))
+            return;
+        bool ok = false;
+        const int version = j.texte.mid(versionEcrite.size()).toInt(&ok);
+        if (ok && version > 0 && version < journal_annulation::kVersion)
+            throw ErreurLectureJournal(
+                QStringLiteral("Le journal %1 a été écrit par une version précédente de Module spécial (journal version "
+                               "%2), qui ne gardait pas l'état de chaque ligne après le traitement : l'annulation ne "
+                               "pourrait pas vérifier que personne ne l'a changée depuis, et ne le défait pas. Rien n'a "
+                               "été modifié.")
+                    .arg(QDir::toNativeSeparators(m_chemin))
+                    .arg(version));
+        throw pasUnJournal(QStringLiteral("sa version n'est pas lue par ce programme (%1)").arg(j.texte.mid(3)));
+    }
+
+    // The header: comment lines up to the first block.
+    journal_annulation::EnteteJournal entete()
+    {
+        journal_annulation::EnteteJournal e;
+        for (;;) {
+            const qint64 avant = m_l.position();
+            const int ligneAvant = m_l.ligne();
+            const Jeton j = m_l.suivant();
+            if (j.genre != Jeton::Genre::Commentaire || j.texte.startsWith(QString::fromUtf8(journal_annulation::kDebutOperation))) {
+                m_l.revenir(avant, ligneAvant);
+                break;
+            }
+            if (const QString v = valeurEntete(j.texte, "Base"); !v.isEmpty())
+                e.base = v;
+            if (const QString v = valeurEntete(j.texte, "Base créée le"); !v.isEmpty())
+                e.creationBase = v;
+            if (const QString v = valeurEntete(j.texte, "Centre"); !v.isEmpty())
+                e.centre = v.section(QLatin1Char(' '), 0, 0).toInt();
+            if (const QString v = valeurEntete(j.texte, "Traitement du"); !v.isEmpty())
+                e.moment = QDateTime::fromString(v, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            if (const QString v = valeurEntete(j.texte, "Opérations"); !v.isEmpty())
+                e.operations = v.split(QStringLiteral(", "));
+        }
+        if (e.creationBase.isEmpty() || !e.moment.isValid())
+            throw pasUnJournal(QStringLiteral("son en-tête ne nomme pas la base et le moment du traitement"));
+        return e;
+    }
+
+    // The blocks, up to the end of the file or to a last line cut while it was written.
+    QList<BlocJournal> blocs()
+    {
+        Analyse analyse(m_l);
+        for (;;) {
+            const qint64 position = m_l.position();
+            const Jeton j = m_l.suivant();
+            if (j.genre == Jeton::Genre::Fin)
+                break;
+            if (j.genre == Jeton::Genre::Commentaire)
+                marque(j.texte, position);
+            else if (!instruction(analyse, j))
+                break;
+        }
+        return m_blocs;
+    }
+
+private:
+    ErreurLectureJournal pasUnJournal(const QString& raison) const
+    {
+        return ErreurLectureJournal(QStringLiteral("%1 n'est pas un journal d'annulation de Module spécial : %2.")
+                                        .arg(QDir::toNativeSeparators(m_chemin), raison));
+    }
+
+    BlocJournal* dernier() { return m_blocs.isEmpty() ? nullptr : &m_blocs.last(); }
+
+    // A block's first or end line, or the mark of its commit.
+    void marque(const QString& texte, qint64 position)
+    {
+        BlocJournal* bloc = dernier();
+        if (texte.startsWith(QString::fromUtf8(journal_annulation::kDebutOperation))) {
+            ouvrirBloc(texte);
+        } else if (bloc && !bloc->complet && texte.startsWith(QString::fromUtf8(journal_annulation::kFinOperation))) {
+            bloc->complet = true;
+            bloc->fin = position;
+        } else if (bloc && bloc->complet && texte == QString::fromUtf8(journal_annulation::kValidee)) {
+            bloc->etat = BlocJournal::Etat::Validee;
+        } else if (bloc && bloc->complet && texte == QString::fromUtf8(journal_annulation::kNonValidee)) {
+            bloc->etat = BlocJournal::Etat::NonValidee;
+        }
+    }
+
+    void ouvrirBloc(const QString& texte)
+    {
+        // Blocks are written one after the other: only the last can lack its end.
+        if (const BlocJournal* bloc = dernier(); bloc && !bloc->complet)
+            throw pasUnJournal(QStringLiteral("ligne %1 : le bloc de l'opération %2 n'a pas de ligne de fin")
+                                   .arg(m_l.ligne())
+                                   .arg(bloc->modele));
+        BlocJournal b;
+        const QString suite = texte.mid(QString::fromUtf8(journal_annulation::kDebutOperation).size());
+        b.modele = suite.section(QStringLiteral(", transaction "), 0, 0);
+        bool ok = false;
+        b.transaction = suite.section(QStringLiteral(", transaction "), 1).toLongLong(&ok);
+        if (!ok || b.transaction <= 0)
+            throw pasUnJournal(QStringLiteral("ligne %1 : le numéro de transaction ne se lit pas").arg(m_l.ligne()));
+        b.debut = b.fin = m_l.position();
+        b.ligneDebut = m_l.ligne();
+        m_blocs.append(b);
+    }
+
+    // False for the last line of a run killed while it wrote, cut anywhere: the block ends
+    // before it, without its end line.
+    bool instruction(Analyse& analyse, const Jeton& j)
+    {
+        BlocJournal* bloc = dernier();
+        if (!bloc || bloc->complet)
+            throw pasUnJournal(QStringLiteral("ligne %1 : une instruction est hors d'un bloc d'opération").arg(m_l.ligne()));
+        try {
+            const InstructionJournal i = analyse.instruction(j);
+            bloc->genresTables.insert({int(i.genre), i.table});
+            ++bloc->instructions;
+            bloc->fin = m_l.position();
+        } catch (const ErreurSyntaxe& e) {
+            if (m_l.derniereLigne())
+                return false;
+            throw pasUnJournal(QStringLiteral("ligne %1 : %2").arg(e.ligne).arg(e.texte));
+        }
+        return true;
+    }
+
+    Lecteur& m_l;
+    const QString& m_chemin;
+    QList<BlocJournal> m_blocs;
+};
 
 } // namespace
 
@@ -318,108 +269,16 @@ QString LectureJournal::texteChange() const
 
 void LectureJournal::indexer()
 {
-    const auto pasUnJournal = [&](const QString& raison) {
-        return ErreurLectureJournal(QStringLiteral("%1 n'est pas un journal d'annulation de Module spécial : %2.")
-                                        .arg(QDir::toNativeSeparators(m_chemin), raison));
-    };
     const qint64 taille = m_fichier->taille;
     Source source(*m_fichier->d, taille, kMorceau);
     try {
         // A byte-order mark, as an editor of another system may put first.
         const qint64 depart = taille >= 3 && source.at(0) == '\xEF' && source.at(1) == '\xBB' && source.at(2) == '\xBF' ? 3 : 0;
         Lecteur l(source, depart, taille);
-        Jeton j = l.suivant();
-        const QString versionEcrite = QString::fromUtf8(journal_annulation::kEnteteSansVersion);
-        if (j.genre != Jeton::Genre::Commentaire || !j.texte.startsWith(versionEcrite))
-            throw pasUnJournal(QStringLiteral("sa première ligne n'est pas celle d'un journal"));
-        if (j.texte != QString::fromUtf8(journal_annulation::kEntete)) {
-            bool ok = false;
-            const int version = j.texte.mid(versionEcrite.size()).toInt(&ok);
-            if (ok && version > 0 && version < journal_annulation::kVersion)
-                throw ErreurLectureJournal(
-                    QStringLiteral("Le journal %1 a été écrit par une version précédente de Module spécial (journal version "
-                                   "%2), qui ne gardait pas l'état de chaque ligne après le traitement : l'annulation ne "
-                                   "pourrait pas vérifier que personne ne l'a changée depuis, et ne le défait pas. Rien n'a "
-                                   "été modifié.")
-                        .arg(QDir::toNativeSeparators(m_chemin))
-                        .arg(version));
-            throw pasUnJournal(QStringLiteral("sa version n'est pas lue par ce programme (%1)").arg(j.texte.mid(3)));
-        }
-        // The header: comment lines up to the first block.
-        for (;;) {
-            const qint64 avant = l.position();
-            const int ligneAvant = l.ligne();
-            j = l.suivant();
-            if (j.genre != Jeton::Genre::Commentaire || j.texte.startsWith(QString::fromUtf8(journal_annulation::kDebutOperation))) {
-                l.revenir(avant, ligneAvant);
-                break;
-            }
-            if (const QString v = valeurEntete(j.texte, "Base"); !v.isEmpty())
-                m_entete.base = v;
-            if (const QString v = valeurEntete(j.texte, "Base créée le"); !v.isEmpty())
-                m_entete.creationBase = v;
-            if (const QString v = valeurEntete(j.texte, "Centre"); !v.isEmpty())
-                m_entete.centre = v.section(QLatin1Char(' '), 0, 0).toInt();
-            if (const QString v = valeurEntete(j.texte, "Traitement du"); !v.isEmpty())
-                m_entete.moment = QDateTime::fromString(v, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-            if (const QString v = valeurEntete(j.texte, "Opérations"); !v.isEmpty())
-                m_entete.operations = v.split(QStringLiteral(", "));
-        }
-        if (m_entete.creationBase.isEmpty() || !m_entete.moment.isValid())
-            throw pasUnJournal(QStringLiteral("son en-tête ne nomme pas la base et le moment du traitement"));
-
-        const QString debutOp = QString::fromUtf8(journal_annulation::kDebutOperation);
-        const QString finOp = QString::fromUtf8(journal_annulation::kFinOperation);
-        BlocJournal* bloc = nullptr;
-        Analyse analyse(l);
-        for (;;) {
-            const qint64 position = l.position();
-            j = l.suivant();
-            if (j.genre == Jeton::Genre::Fin)
-                break;
-            if (j.genre == Jeton::Genre::Commentaire) {
-                if (j.texte.startsWith(debutOp)) {
-                    // Blocks are written one after the other: only the last can lack its end.
-                    if (bloc && !bloc->complet)
-                        throw pasUnJournal(QStringLiteral("ligne %1 : le bloc de l'opération %2 n'a pas de ligne de fin")
-                                               .arg(l.ligne())
-                                               .arg(bloc->modele));
-                    BlocJournal b;
-                    const QString suite = j.texte.mid(debutOp.size());
-                    b.modele = suite.section(QStringLiteral(", transaction "), 0, 0);
-                    bool ok = false;
-                    b.transaction = suite.section(QStringLiteral(", transaction "), 1).toLongLong(&ok);
-                    if (!ok || b.transaction <= 0)
-                        throw pasUnJournal(QStringLiteral("ligne %1 : le numéro de transaction ne se lit pas").arg(l.ligne()));
-                    b.debut = b.fin = l.position();
-                    b.ligneDebut = l.ligne();
-                    m_blocs.append(b);
-                    bloc = &m_blocs.last();
-                } else if (bloc && !bloc->complet && j.texte.startsWith(finOp)) {
-                    bloc->complet = true;
-                    bloc->fin = position;
-                } else if (bloc && bloc->complet && j.texte == QString::fromUtf8(journal_annulation::kValidee)) {
-                    bloc->etat = BlocJournal::Etat::Validee;
-                } else if (bloc && bloc->complet && j.texte == QString::fromUtf8(journal_annulation::kNonValidee)) {
-                    bloc->etat = BlocJournal::Etat::NonValidee;
-                }
-                continue;
-            }
-            if (!bloc || bloc->complet)
-                throw pasUnJournal(QStringLiteral("ligne %1 : une instruction est hors d'un bloc d'opération").arg(l.ligne()));
-            try {
-                const InstructionJournal i = analyse.instruction(j);
-                bloc->genresTables.insert({int(i.genre), i.table});
-                ++bloc->instructions;
-                bloc->fin = l.position();
-            } catch (const ErreurSyntaxe& e) {
-                // The last line of a run killed while it wrote, cut anywhere: the block ends
-                // before it, without its end line.
-                if (l.derniereLigne())
-                    break;
-                throw pasUnJournal(QStringLiteral("ligne %1 : %2").arg(e.ligne).arg(e.texte));
-            }
-        }
+        Indexation index(l, m_chemin);
+        index.verifierVersion();
+        m_entete = index.entete();
+        m_blocs = index.blocs();
     } catch (const ErreurChange&) {
         throw ErreurLectureJournal(texteChange());
     }

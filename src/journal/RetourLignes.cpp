@@ -16,6 +16,18 @@ constexpr qint64 kNoDup = 335544349;              // isc_no_dup
 constexpr qint64 kUniqueKey = 335544665;          // isc_unique_key_violation
 constexpr qint64 kForeignKey = 335544466;         // isc_foreign_key
 
+// Why the engine refused to put a row back, when the refusal names the row; empty otherwise.
+QString raisonRefus(const DbError& e)
+{
+    if (e.aCode(kNoDup) || e.aCode(kUniqueKey))
+        return QStringLiteral("ajoutée de nouveau depuis le traitement");
+    if (e.aCode(kForeignKey))
+        return QStringLiteral("liée à une ligne changée depuis le traitement");
+    if (e.aCode(kLockConflict) || e.aCode(kUpdateConflict) || e.aCode(kDeadlock) || e.aCode(kLockTimeout))
+        return QStringLiteral("en cours de modification par une autre transaction");
+    return {};
+}
+
 } // namespace
 
 RetourLignes::RetourLignes(fb::Database& base, fb::Transaction& tr, StructuresTables& structures)
@@ -32,7 +44,6 @@ bool RetourLignes::appliquer(const InstructionJournal& i)
 {
     const StructureTable& s = m_structures.structure(i.table);
     verifierNoms(s, i);
-    const QString table = IdentifiantSql(s.nom);
     qint64 version = 0;
     if (i.genre != InstructionJournal::Genre::Reinserer) {
         // The value check: the whole row, as the block's operation left it, and carrying its
@@ -44,6 +55,25 @@ bool RetourLignes::appliquer(const InstructionJournal& i)
             return noter(s, i, QStringLiteral("modifiée depuis le traitement"));
         version = c->version;
     }
+    fb::Query& q = requete(instruction(s, i));
+    poserValeurs(q, i, version);
+    try {
+        q.execute();
+    } catch (const DbError& e) {
+        const QString raison = raisonRefus(e);
+        if (raison.isEmpty())
+            throw;
+        return noter(s, i, raison);
+    }
+    if (i.genre == InstructionJournal::Genre::Reinserer || q.rowsAffected() == 1)
+        return true;
+    return noter(s, i, existe(s, i) ? QStringLiteral("modifiée depuis le traitement")
+                                    : QStringLiteral("supprimée depuis le traitement"));
+}
+
+QString RetourLignes::instruction(const StructureTable& s, const InstructionJournal& i)
+{
+    const QString table = IdentifiantSql(s.nom);
     QStringList affectations, noms, marques;
     for (int k = 0; k < i.colonnes.size(); ++k) {
         const QString v = QStringLiteral(":V") + QString::number(k);
@@ -51,21 +81,21 @@ bool RetourLignes::appliquer(const InstructionJournal& i)
         noms << IdentifiantSql(i.colonnes.at(k));
         marques << v;
     }
-    QString sql;
     switch (i.genre) {
     case InstructionJournal::Genre::Retablir:
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                  .arg(table, affectations.join(QStringLiteral(", ")), condition(i, QStringLiteral("= :VERSION")));
-        break;
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(table, affectations.join(QStringLiteral(", ")), condition(i, QStringLiteral("= :VERSION")));
     case InstructionJournal::Genre::Supprimer:
-        sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, condition(i, QStringLiteral("= :VERSION")));
-        break;
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, condition(i, QStringLiteral("= :VERSION")));
     case InstructionJournal::Genre::Reinserer:
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table, noms.join(QStringLiteral(", ")), marques.join(QStringLiteral(", ")));
         break;
     }
-    fb::Query& q = requete(sql);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, noms.join(QStringLiteral(", ")), marques.join(QStringLiteral(", ")));
+}
+
+void RetourLignes::poserValeurs(fb::Query& q, const InstructionJournal& i, qint64 version)
+{
     for (int k = 0; k < i.valeurs.size(); ++k) {
         const QString nom = QStringLiteral("V") + QString::number(k);
         if (i.valeurs.at(k))
@@ -73,27 +103,12 @@ bool RetourLignes::appliquer(const InstructionJournal& i)
         else
             q.setParamNull(nom);
     }
-    if (i.genre != InstructionJournal::Genre::Reinserer) {
-        for (int k = 0; k < i.valeursCle.size(); ++k)
-            poserCle(q, i, k);
-        // The version just read: whatever another transaction committed since refuses it.
-        q.setParam(QStringLiteral("VERSION"), version);
-    }
-    try {
-        q.execute();
-    } catch (const DbError& e) {
-        if (e.aCode(kNoDup) || e.aCode(kUniqueKey))
-            return noter(s, i, QStringLiteral("ajoutée de nouveau depuis le traitement"));
-        if (e.aCode(kForeignKey))
-            return noter(s, i, QStringLiteral("liée à une ligne changée depuis le traitement"));
-        if (e.aCode(kLockConflict) || e.aCode(kUpdateConflict) || e.aCode(kDeadlock) || e.aCode(kLockTimeout))
-            return noter(s, i, QStringLiteral("en cours de modification par une autre transaction"));
-        throw;
-    }
-    if (i.genre == InstructionJournal::Genre::Reinserer || q.rowsAffected() == 1)
-        return true;
-    return noter(s, i, existe(s, i) ? QStringLiteral("modifiée depuis le traitement")
-                                    : QStringLiteral("supprimée depuis le traitement"));
+    if (i.genre == InstructionJournal::Genre::Reinserer)
+        return;
+    for (int k = 0; k < i.valeursCle.size(); ++k)
+        poserCle(q, i, k);
+    // The version just read: whatever another transaction committed since refuses it.
+    q.setParam(QStringLiteral("VERSION"), version);
 }
 
 RetourLignes::Trace RetourLignes::trace(const InstructionJournal& i)

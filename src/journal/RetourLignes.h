@@ -51,6 +51,10 @@ public:
     qint64 nombreConflits() const { return m_nombreConflits; }
 
 private:
+    // The statement that puts the row back, with :V0... for its values, its key and :VERSION.
+    static QString instruction(const StructureTable& s, const InstructionJournal& i);
+    void poserValeurs(fb::Query& q, const InstructionJournal& i, qint64 version);
+
     // The row's key, and its version compared by `version`.
     static QString condition(const InstructionJournal& i, const QString& version);
 

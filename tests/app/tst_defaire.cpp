@@ -111,7 +111,7 @@ private Q_SLOTS:
         const QString libre = QStringLiteral("Annuler non, Traiter oui, Simuler oui");
         QCOMPARE(op.pages, QStringList{libre});
         const QString journal = f.controleurDefaire()->dernier();
-        const qint64 lignes = Annulation::Lire(journal).lignes;
+        const qint64 lignes = Annulation::lire(journal).lignes;
         QVERIFY2(lignes > 0 && f.btnDefaire()->isEnabled(), qPrintable(journal));
         const QString cle = QString::number(e.entier(QStringLiteral("SELECT MIN(CMG_ID) FROM CLIENTS_MESSAGE")));
         if (conflit)
@@ -149,7 +149,7 @@ private Q_SLOTS:
             QCOMPARE(op.messages.size(), 1);
             QVERIFY2(op.textes("erreur").value(0).contains(choisi), qPrintable(op.messages.value(0).texte));
         } else {
-            QCOMPARE(op.textes("question"), QStringList{ControleurDefaire::TexteQuestion(Annulation::Lire(journal).moment, lignes)});
+            QCOMPARE(op.textes("question"), QStringList{ControleurDefaire::texteQuestion(Annulation::lire(journal).moment, lignes)});
         }
         const bool defait = oui && !conflit && !occupe && voie != QLatin1String("autre");
         op.pages.clear();

@@ -124,7 +124,8 @@ private Q_SLOTS:
             QTest::mouseClick(clic, Qt::LeftButton);
         }
         if (reponse < 0) {
-            QTest::qWait(20);
+            // The key and the click are handled as they are sent; whatever they posted, here.
+            QCoreApplication::processEvents();
             QVERIFY(boite->isVisible());
             return;
         }
@@ -277,7 +278,7 @@ private Q_SLOTS:
     {
         QFETCH(int, icone);
         QFETCH(QString, titre);
-        auto boite = OperateurFenetre::ConstruireBoite(QMessageBox::Icon(icone), QStringLiteral("Aucune option"), nullptr);
+        auto boite = OperateurFenetre::construireBoite(QMessageBox::Icon(icone), QStringLiteral("Aucune option"), nullptr);
         QCOMPARE(boite->windowTitle(), titre);
         QCOMPARE(boite->buttons().size(), 1);
         QCOMPARE(boite->buttons().first()->text(), QStringLiteral("OK"));

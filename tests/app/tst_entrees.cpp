@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,25 @@ bool peripherique(const char* chemin)
 {
     struct stat s {};
     return ::stat(chemin, &s) == 0 && S_ISCHR(s.st_mode);
+}
+
+// Whether the process has its own handler for `signal` (SigCgt of /proc/PID/status).
+bool capte(qint64 pid, int signal)
+{
+    QFile etat(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!etat.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& ligne : etat.readAll().split('\n'))
+        if (ligne.startsWith("SigCgt:"))
+            return (ligne.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// Whether a connection waits on the listening socket, not accepted yet.
+bool connexionEnAttente(int ecoute)
+{
+    pollfd p{ecoute, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
 }
 
 } // namespace
@@ -68,7 +88,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");   // "@/" is the test folder
         QTest::addColumn<QString>("entree");          // standard input from this file, else left open
-        QTest::addColumn<int>("signal");              // sent 700 ms after the start
+        QTest::addColumn<int>("signal");              // sent once the program handles it
         QTest::addColumn<bool>("muet");               // the server that never answers
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("attendu");     // in standard output or standard error
@@ -154,10 +174,15 @@ private Q_SLOTS:
         QProcess p;
         if (!entree.isEmpty())
             p.setStandardInputFile(d(entree.mid(2)));
+        while (muet && connexionEnAttente(m_ecoute))   // left by an earlier row
+            ::close(::accept(m_ecoute, nullptr, nullptr));
         programme.demarrer(p, arguments);
         QVERIFY(p.waitForStarted(10000));
         if (signal) {
-            QTest::qWait(700);
+            // Sent once the program handles it, and, towards the server that never answers,
+            // once its connection is made.
+            QVERIFY(QTest::qWaitFor([&] { return capte(p.processId(), signal) && (!muet || connexionEnAttente(m_ecoute)); },
+                                    30000));
             ::kill(pid_t(p.processId()), signal);
         }
         if (!p.waitForFinished(30000)) {

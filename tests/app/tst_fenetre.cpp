@@ -112,7 +112,9 @@ private Q_SLOTS:
         };
         minuterie->start(1);
         QTRY_COMPARE(connexions, 1);
-        QTest::qWait(20);
+        // Single-shot and stopped: it cannot fire again, whatever was posted meanwhile.
+        QCoreApplication::processEvents();
+        QVERIFY(!minuterie->isActive());
         QCOMPARE(connexions, 1);
     }
 

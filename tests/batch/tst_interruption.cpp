@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <csignal>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +63,33 @@ void verifierApresInterruption(const Etat& avant, const Etat& apres)
     QCOMPARE(apres.travail, 0);
 }
 
+// The processor time the process has spent, its threads together, in clock ticks.
+qint64 tempsProcesseur(qint64 pid)
+{
+    QFile etat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!etat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray ligne = etat.readAll();
+    // After the name: state, then 10 fields up to utime and stime.
+    const QList<QByteArray> champs = ligne.mid(ligne.lastIndexOf(')') + 2).split(' ');
+    return champs.value(11).toLongLong() + champs.value(12).toLongLong();
+}
+
+// Whether "--batch" (process `p`) runs inside trigger `nom` of the database `chemin`. Through a
+// server (`acces`, host/port), its monitoring tables tell. Its embedded engine holds the file
+// alone: there the trigger's loop, which spends the processor time, tells by 0.3 s spent.
+bool dansLeDeclencheur(const QProcess& p, const QString& acces, const QString& chemin, const QString& nom)
+{
+    if (acces.isEmpty()) {
+        const qint64 depart = tempsProcesseur(p.processId());
+        const qint64 seuil = ::sysconf(_SC_CLK_TCK) * 3 / 10;
+        return QTest::qWaitFor([&] { return tempsProcesseur(p.processId()) - depart >= seuil; }, 60000);
+    }
+    fb::Database surveillance;
+    OuvrirParServeur(surveillance, acces, chemin);
+    return QTest::qWaitFor([&] { return DeclencheurEnCours(surveillance, nom); }, 60000);
+}
+
 void ecrire(const QString& chemin, const QByteArray& octets)
 {
     QDir().mkpath(QFileInfo(chemin).absolutePath());
@@ -86,7 +114,7 @@ class TestInterruption : public QObject
         TfrmMain f;
 
         // Through `serveur` when given, else with the embedded engine.
-        explicit Fenetre(const ServeurPrive* serveur = nullptr)
+        explicit Fenetre(const ServeurPrive* serveur = nullptr) : m_serveur(serveur)
         {
             e.executer({kDeclencheurLent});
             if (serveur)
@@ -103,17 +131,40 @@ class TestInterruption : public QObject
             f.activerPage(TfrmMain::PageGo);
         }
 
-        // Clicks "Traiter" and returns once the slow operation is running.
+        // Clicks "Traiter" and returns once the slow operation is running: the block is inside
+        // its first insertion.
         bool lancerJusquAuxMessages()
         {
             QTest::mouseClick(f.btnTraiter(), Qt::LeftButton);
-            QElapsedTimer t;
-            t.start();
-            while (!op.statuts.contains(QStringLiteral("Création des messages...")) && t.elapsed() < 60000)
-                QTest::qWait(20);
-            QTest::qWait(300);   // the block is inside its first insertion
-            return f.traitementEnCours() && op.statuts.last() == QStringLiteral("Création des messages...");
+            const bool messages = QTest::qWaitFor([this] { return op.statuts.contains(QStringLiteral("Création des messages...")); },
+                                                  60000);
+            fb::Database surveillance;
+            ouvrirSurveillance(surveillance);
+            const bool dedans = messages && QTest::qWaitFor([&] { return DeclencheurEnCours(surveillance, QStringLiteral("T_LENT")); },
+                                                            60000);
+            QCoreApplication::processEvents();   // what the run posted before its statement started
+            return dedans && f.traitementEnCours() && op.statuts.last() == QStringLiteral("Création des messages...");
         }
+
+        // Whether the run is inside its slow insertion now.
+        bool dansLeDeclencheur()
+        {
+            fb::Database surveillance;
+            ouvrirSurveillance(surveillance);
+            return DeclencheurEnCours(surveillance, QStringLiteral("T_LENT"));
+        }
+
+    private:
+        // An attachment of the test's own to the run's database, the way the run reaches it.
+        void ouvrirSurveillance(fb::Database& surveillance) const
+        {
+            if (m_serveur)
+                m_serveur->ouvrir(surveillance, e.chemin);
+            else
+                OuvrirFichier(surveillance, e.chemin);
+        }
+
+        const ServeurPrive* m_serveur;
     };
 
 private Q_SLOTS:
@@ -137,7 +188,7 @@ private Q_SLOTS:
         minuterie.start(20);
 
         QVERIFY(w.lancerJusquAuxMessages());
-        QVERIFY2(tics > 10, qPrintable(QString::number(tics)));   // events were processed meanwhile
+        QTRY_VERIFY2(tics > 10, qPrintable(QString::number(tics)));   // events are processed meanwhile
         QCOMPARE(w.f.lblProgression()->text(), QStringLiteral("Opération 2 / 3 : Création des messages..."));
         QVERIFY(w.f.btnAnnuler()->isVisible() && w.f.btnAnnuler()->isEnabled());
         for (const char* nom : {"btnTraiter", "Label9", "btnOK", "tsOption", "tsLoadData", "cbMsg"})
@@ -268,10 +319,13 @@ private Q_SLOTS:
     {
         struct OperateurLent : RecordingOperator
         {
+            // Answered once the window has handled an event posted after the question came: the
+            // window goes on meanwhile; the run, waiting for the answer, must not.
             bool question(const QString& t) override
             {
-                QTest::qWait(300);   // the window goes on meanwhile; the run must not
-                return RecordingOperator::question(t);
+                bool traite = false;
+                QTimer::singleShot(0, [&traite] { traite = true; });
+                return QTest::qWaitFor([&traite] { return traite; }) && RecordingOperator::question(t);
             }
         };
         SessionEssai e;
@@ -310,7 +364,9 @@ private Q_SLOTS:
         w.op.reponseQuestion = false;
         w.f.close();
         QCOMPARE(w.op.textes(QStringLiteral("question")).size(), 1);
-        QTest::qWait(200);
+        // Whatever the close posted is handled, and the run is still inside its statement.
+        QCoreApplication::processEvents();
+        QVERIFY(w.dansLeDeclencheur());
         QVERIFY(w.f.traitementEnCours() && w.f.isVisible());
 
         w.op.reponseQuestion = true;
@@ -446,7 +502,7 @@ private Q_SLOTS:
             erreurs += p.readAllStandardError();
         }
         QVERIFY2(erreurs.contains("Création des messages..."), erreurs.constData());
-        QTest::qWait(300);
+        QVERIFY(dansLeDeclencheur(p, acces, base.chemin, QStringLiteral("T_LENT")));
         ::kill(pid_t(p.processId()), signal);
         if (deuxSignaux) {
             // The first signal's clean-up is slow: the second one ends the process there.
@@ -454,7 +510,7 @@ private Q_SLOTS:
                 p.waitForReadyRead(100);
                 erreurs += p.readAllStandardError();
             }
-            QTest::qWait(300);
+            QVERIFY(dansLeDeclencheur(p, acces, base.chemin, QStringLiteral("T_NETTOYAGE_LENT")));
             ::kill(pid_t(p.processId()), SIGTERM);
         }
         const bool fini = p.waitForFinished(5000);

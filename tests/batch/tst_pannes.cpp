@@ -65,7 +65,12 @@ void TestPannes::serveurTuePendantUneOperation()
         erreurs += p.readAllStandardError();
     }
     QVERIFY2(erreurs.contains("Création des messages..."), erreurs.constData());
-    QTest::qWait(500);
+    {
+        // Inside the messages' insertion, as the slow trigger shows it.
+        fb::Database surveillance;
+        serveur.ouvrir(surveillance, base.chemin);
+        QTRY_VERIFY_WITH_TIMEOUT(DeclencheurEnCours(surveillance, QStringLiteral("T_LENT")), 60000);
+    }
     QVERIFY(serveur.tuer());
     QElapsedTimer fin;
     fin.start();

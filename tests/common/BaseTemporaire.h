@@ -68,6 +68,17 @@ inline void OuvrirFichier(fb::Database& base, const QString& chemin)
     base.open();
 }
 
+// Opens `chemin` through the server at `acces` (host/port) as the program does: SYSDBA and the
+// built-in password.
+inline void OuvrirParServeur(fb::Database& base, const QString& acces, const QString& chemin)
+{
+    base.setLibraryName(kBibliotheque);
+    base.setDatabaseName(acces + u':' + chemin);
+    base.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + MotDePasseIntegre(false),
+                    QStringLiteral("lc_ctype=ISO8859_1")});
+    base.open();
+}
+
 // Statements run on a database file through a connection of their own, each committed alone
 // (none may stay open while another process uses the file).
 inline void ExecuterSur(const QString& chemin, const QStringList& instructions)
@@ -83,24 +94,37 @@ inline void ExecuterSur(const QString& chemin, const QStringList& instructions)
     base.close();
 }
 
+// Column 0 of the first row of `sql` on an open attachment, as text.
+inline QString Valeur(fb::Database& base, const QString& sql)
+{
+    fb::Transaction tr(base);
+    tr.start();
+    fb::Query q(base, tr);
+    q.setSql(sql);
+    q.execute();
+    const QString v = q.asString(0);
+    q.close();
+    tr.commit();
+    return v;
+}
+
 // Column 0 of the first row of `sql` on a database file, as text.
 inline QString ValeurSur(const QString& chemin, const QString& sql)
 {
     fb::Database base;
     OuvrirFichier(base, chemin);
-    QString v;
-    {
-        fb::Transaction tr(base);
-        tr.start();
-        fb::Query q(base, tr);
-        q.setSql(sql);
-        q.execute();
-        v = q.asString(0);
-        q.close();
-        tr.commit();
-    }
+    const QString v = Valeur(base, sql);
     base.close();
     return v;
+}
+
+// Whether trigger `nom` runs now in some attachment, as the monitoring tables that `base` (an
+// attachment of the test's own, SYSDBA) sees them: the moment a test interrupts a statement
+// in, or kills its server under.
+inline bool DeclencheurEnCours(fb::Database& base, const QString& nom)
+{
+    return Valeur(base, QStringLiteral("SELECT COUNT(*) FROM MON$CALL_STACK WHERE MON$OBJECT_NAME = '%1'").arg(nom))
+        != QLatin1String("0");
 }
 
 inline void BaseTemporaire::executer(const QStringList& instructions) const { ExecuterSur(chemin, instructions); }

@@ -2,10 +2,12 @@
 // A Firebird server of the test's own on 127.0.0.1:PORT (testdb/fbserver-prive.sh), for the
 // tests that kill it: the shared loopback server of the other tests is never touched. SYSDBA
 // gets the built-in password; the server is stopped when the object goes.
+#include "common/BaseTemporaire.h"
 #include "db/Connexion.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <csignal>
 
 class ServeurPrive
@@ -23,15 +25,36 @@ public:
     bool demarrer() { return script({QStringLiteral("start"), m_dossier, QString::number(m_port)}) == 0; }
 
     // SIGKILL, as a crash or an operator's kill -9 would end it: nothing is flushed or closed.
+    // Returns once the process is gone, its port closed with it.
     bool tuer() const
     {
-        QFile pid(m_dossier + QStringLiteral("/firebird.pid"));
-        return pid.open(QIODevice::ReadOnly) && ::kill(pid.readAll().trimmed().toInt(), SIGKILL) == 0;
+        QFile fichier(m_dossier + QStringLiteral("/firebird.pid"));
+        if (!fichier.open(QIODevice::ReadOnly))
+            return false;
+        const int pid = fichier.readAll().trimmed().toInt();
+        return ::kill(pid, SIGKILL) == 0 && QTest::qWaitFor([pid] { return !enVie(pid); }, 30000);
     }
 
     int port() const { return m_port; }
 
+    // Opens `chemin` through this server as the program does.
+    void ouvrir(fb::Database& base, const QString& chemin) const
+    {
+        OuvrirParServeur(base, QStringLiteral("127.0.0.1/%1").arg(m_port), chemin);
+    }
+
 private:
+    // A process that has ended but was not reaped yet (state Z) has closed its sockets.
+    static bool enVie(int pid)
+    {
+        QFile etat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!etat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray ligne = etat.readAll();
+        const qsizetype fin = ligne.lastIndexOf(')');
+        return fin >= 0 && fin + 2 < ligne.size() && ligne.at(fin + 2) != 'Z' && ligne.at(fin + 2) != 'X';
+    }
+
     int script(const QStringList& arguments) const
     {
         QProcess p;

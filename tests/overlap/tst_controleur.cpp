@@ -220,7 +220,6 @@ private Q_SLOTS:
         p.controleur.quitter();
 
         QVERIFY(serveur.tuer());
-        QTest::qWait(200);
         p.controleur.entrer();
         QVERIFY(!p.op.textes("erreur").isEmpty());
         QCOMPARE(p.modele.rowCount(), 0);

@@ -22,7 +22,6 @@ public:
                ControleurOptions& options, OperatorInterface& operateur);
 
     QMenu* mnuLot() const { return m_menu; }
-    QAction* actEnregistrerLot() const { return m_enregistrer; }
     QAction* actOuvrirLot() const { return m_ouvrir; }
 
     // The file dialogs, given the proposed name; an empty text when cancelled. Tests put a

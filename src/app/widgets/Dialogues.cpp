@@ -71,26 +71,26 @@ const DescriptionBouton* description(TBoutonMessage bouton)
 constexpr int kTitres[] = {278, 847, 1137, 519};
 
 // A number outside the table reads as empty.
-QString TexteNumero(int numero)
+QString texteNumero(int numero)
 {
     if (numero < 0 || numero >= kNombreTextes)
         return {};
     return textes()[std::size_t(numero)];
 }
 
-int ReponseBouton(TBoutonMessage bouton)
+int reponseBouton(TBoutonMessage bouton)
 {
     const DescriptionBouton* d = description(bouton);
     return d ? d->reponse : mrNone;
 }
 
 // "OK" is fixed; the others come from the text table.
-QString LegendeBouton(TBoutonMessage bouton)
+QString legendeBouton(TBoutonMessage bouton)
 {
     const DescriptionBouton* d = description(bouton);
     if (!d)
         return {};
-    return d->texte < 0 ? QStringLiteral("OK") : TexteNumero(d->texte);
+    return d->texte < 0 ? QStringLiteral("OK") : texteNumero(d->texte);
 }
 
 }   // namespace
@@ -101,7 +101,7 @@ TBoiteMessage::TBoiteMessage(const QString& message, int genre, TBoutonsMessage 
 {
     setObjectName(QStringLiteral("BoiteMessage"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowTitle(genre >= 0 && genre <= 3 ? TexteNumero(kTitres[genre]) : QString());
+    setWindowTitle(genre >= 0 && genre <= 3 ? texteNumero(kTitres[genre]) : QString());
 
     auto* grille = new QGridLayout(this);
     grille->setSizeConstraint(QLayout::SetFixedSize);
@@ -128,12 +128,23 @@ TBoiteMessage::TBoiteMessage(const QString& message, int genre, TBoutonsMessage 
     etiquette->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grille->addWidget(etiquette, 0, 1, Qt::AlignVCenter);
 
+    grille->addLayout(rangeeBoutons(boutons), 1, 0, 1, 2);
+
+    if (QPushButton* defaut = m_boutons.value(boutonDefaut)) {
+        defaut->setDefault(true);
+        defaut->setFocus();
+    }
+}
+
+// The box's buttons in their fixed order, each closing the box with its answer but Help.
+QHBoxLayout* TBoiteMessage::rangeeBoutons(TBoutonsMessage boutons)
+{
     auto* rangee = new QHBoxLayout;
     rangee->addStretch(1);
     for (const auto& d : kBoutons) {
         if (!(boutons & d.bouton))
             continue;
-        auto* b = new QPushButton(LegendeBouton(d.bouton), this);
+        auto* b = new QPushButton(legendeBouton(d.bouton), this);
         b->setObjectName(QStringLiteral("bouton%1").arg(d.reponse));
         b->setMinimumWidth(75);
         m_boutons.insert(d.bouton, b);
@@ -148,12 +159,7 @@ TBoiteMessage::TBoiteMessage(const QString& message, int genre, TBoutonsMessage 
         });
     }
     rangee->addStretch(1);
-    grille->addLayout(rangee, 1, 0, 1, 2);
-
-    if (QPushButton* defaut = m_boutons.value(boutonDefaut)) {
-        defaut->setDefault(true);
-        defaut->setFocus();
-    }
+    return rangee;
 }
 
 QList<QPushButton*> TBoiteMessage::boutonsDansLOrdre() const
@@ -168,7 +174,7 @@ QList<QPushButton*> TBoiteMessage::boutonsDansLOrdre() const
 int TBoiteMessage::reponse() const
 {
     if (result() == mrCancel && !(m_ensemble & Bouton::Cancel))
-        return ReponseBouton(m_boutonAnnulation);
+        return reponseBouton(m_boutonAnnulation);
     return result();
 }
 

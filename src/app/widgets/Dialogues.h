@@ -51,6 +51,8 @@ enum TReponseMessage : int {
 
 // One box. BoiteMessage builds it, runs it modally and reads reponse(); tests show it
 // without blocking and drive it with keys and closes.
+class QHBoxLayout;
+
 class TBoiteMessage : public QDialog
 {
     Q_OBJECT
@@ -77,6 +79,7 @@ protected:
     void showEvent(QShowEvent* evenement) override;
 
 private:
+    QHBoxLayout* rangeeBoutons(TBoutonsMessage boutons);
     void centrerSurEcran();
 
     QMap<TBoutonMessage, QPushButton*> m_boutons;

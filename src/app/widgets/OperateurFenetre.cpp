@@ -11,7 +11,7 @@ OperateurFenetre::OperateurFenetre(QWidget* fenetre, QLabel* statut)
 {
 }
 
-std::unique_ptr<QMessageBox> OperateurFenetre::ConstruireBoite(QMessageBox::Icon icone, const QString& texte,
+std::unique_ptr<QMessageBox> OperateurFenetre::construireBoite(QMessageBox::Icon icone, const QString& texte,
                                                                QWidget* parent)
 {
     QString titre;
@@ -31,7 +31,7 @@ std::unique_ptr<QMessageBox> OperateurFenetre::ConstruireBoite(QMessageBox::Icon
 
 void OperateurFenetre::montrer(QMessageBox::Icon icone, const QString& texte)
 {
-    ConstruireBoite(icone, texte, m_fenetre)->exec();
+    construireBoite(icone, texte, m_fenetre)->exec();
 }
 
 void OperateurFenetre::avertissement(const QString& texte)
@@ -51,7 +51,7 @@ void OperateurFenetre::information(const QString& texte)
 
 void OperateurFenetre::resume(const QString& texte, const QStringList& details)
 {
-    auto boite = ConstruireBoite(QMessageBox::Information, texte, m_fenetre);
+    auto boite = construireBoite(QMessageBox::Information, texte, m_fenetre);
     if (!details.isEmpty()) {
         boite->setDetailedText(details.join(QLatin1Char('\n')));
         // The toolkit's toggle button speaks English whatever translation is loaded: ours

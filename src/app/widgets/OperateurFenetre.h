@@ -28,7 +28,7 @@ public:
     std::function<void(QMessageBox&)> completerResume;
 
     // The toolkit's box with its French title and one "OK" button, not yet shown.
-    static std::unique_ptr<QMessageBox> ConstruireBoite(QMessageBox::Icon icone, const QString& texte,
+    static std::unique_ptr<QMessageBox> construireBoite(QMessageBox::Icon icone, const QString& texte,
                                                         QWidget* parent);
 
 private:

@@ -27,7 +27,7 @@ constexpr int kEcartActions = 12;
 
 }   // namespace
 
-QString PageTraitement::TexteAvertissement()
+QString PageTraitement::texteAvertissement()
 {
     return QStringLiteral("Faire une sauvegarde avant l'utilisation de ce module.\n\n"
                           "Un traitement se défait par « Défaire le dernier traitement » ou par Lot ▸ "
@@ -50,7 +50,7 @@ void PageTraitement::construireActions()
 {
     // A real run keeps its way back (its undo journal): saying that it cannot be undone would
     // send the operator to the backup for what the button below does.
-    QLabel* label3 = Etiquette(m_page, QStringLiteral("Label3"), TexteAvertissement());
+    QLabel* label3 = Etiquette(m_page, QStringLiteral("Label3"), texteAvertissement());
     label3->setGeometry(2, 45, 488, 53);
     label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label3->setWordWrap(true);

@@ -30,7 +30,7 @@ public:
     ~PageTraitement() override;
 
     // The red warning above "Traiter": the backup first, and how a run is taken back.
-    static QString TexteAvertissement();
+    static QString texteAvertissement();
 
     // The engine that the buttons start, the selection whose loading the progress line shows.
     void installer(Traitement& traitement, ControleurSelection& selection, OperateurRelais& relais,

@@ -333,8 +333,9 @@ void TfrmMain::installerPagesLot(Session& session, OperatorInterface& operateur)
     // The selection is loaded by the run's thread: its boxes come through the relay too.
     m_relais = new OperateurRelais(operateur, this);
     m_controleurSelection = new ControleurSelection(session, *m_controleurOptions, *m_relais, this);
-    m_pageSelection = new PageSelection(m_tsLoadData, *m_controleurSelection, operateur);
-    m_pageOptions = new PageOptions(m_tsOption, *m_controleurOptions);
+    // Each page is owned by its tab.
+    new PageSelection(m_tsLoadData, *m_controleurSelection, operateur);
+    new PageOptions(m_tsOption, *m_controleurOptions);
     auto* lot = new ActionsLot(*this, m_pnlFenetreEntete, session, *m_controleurSelection, *m_controleurOptions, operateur);
     m_traitement = new Traitement(session, *m_controleurOptions, *m_controleurSelection, *m_relais, this);
     m_pageTraitement->installer(*m_traitement, *m_controleurSelection, *m_relais, operateur);

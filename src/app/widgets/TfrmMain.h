@@ -15,8 +15,6 @@ class ControleurOptions;
 class ControleurSelection;
 class OperateurRelais;
 class OperatorInterface;
-class PageOptions;
-class PageSelection;
 class PanneauSauvegarde;
 class QLabel;
 class QStackedWidget;
@@ -142,8 +140,6 @@ private:
     ControleurDefaire* m_controleurDefaire = nullptr;
     OperateurRelais* m_relais = nullptr;
     bool m_fermerApres = false;   // closing was asked during the run
-    PageSelection* m_pageSelection = nullptr;
-    PageOptions* m_pageOptions = nullptr;
     PageTraitement* m_pageTraitement = nullptr;
     ControleurDoublons* m_controleurDoublons = nullptr;
     ::PageDoublons* m_pageDoublons = nullptr;
