@@ -54,10 +54,7 @@ int nombreOperations(const FichierLot& job)
     ValeursOptions v;
     for (auto it = job.cases.cbegin(); it != job.cases.cend(); ++it)
         v.setCoche(it.key(), *it);
-    int n = 0;
-    for (const Operation& op : Operations())
-        n += op.cochee(v) ? 1 : 0;
-    return n;
+    return NombreOperations(v);
 }
 
 int executer(const QString& fichierLot, OperatorInterface& operateur, bool simuler, const QString& sauvegarde,
