@@ -102,17 +102,10 @@ QString chiffresAttendus(const fb::Decimal& d, int zeros)
     return negatif ? u'-' + t : t;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Every field of the tables (ValeursOptions.h) from the input, and the same values with plain
+// texts in `neutre`.
+void valeursFuzz(FuzzedDataProvider& p, ValeursOptions& v, ValeursOptions& neutre)
 {
-    FuzzedDataProvider p(data, size);
-    ValeursOptions v;
-    v.setCoche(CaseOption::cbModifMontant2, p.ConsumeBool());
-    v.setCoche(CaseOption::cbModifMontant, !v.coche(CaseOption::cbModifMontant2) && p.ConsumeBool());
-    remplissage::Centres c;
-    c.centre = p.ConsumeIntegral<qint32>();
-    c.selection = p.ConsumeBool() ? -1 : c.centre;
     for (const ChampDate& d : ChampsDate())
         v.*d.membre = dateFuzz(p);
     for (const ChampMontant& m : ChampsMontant())
@@ -120,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     v.rgChoix2 = p.ConsumeIntegralInRange(0, 1);
     v.typeMessage = p.ConsumeIntegralInRange(0, 2);
     // The plain values: every text "x", every article named "x".
-    ValeursOptions neutre = v;
+    neutre = v;
     for (const ChampTexte& t : ChampsTexte()) {
         neutre.*t.membre = QStringLiteral("x");
         v.*t.membre = texteFuzz(p);
@@ -140,6 +133,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         a.Nom = k < ChampsTexte().size() ? v.*ChampsTexte().at(k).membre : texteFuzz(p);
         v.*l.article = a;
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider p(data, size);
+    ValeursOptions v;
+    v.setCoche(CaseOption::cbModifMontant2, p.ConsumeBool());
+    v.setCoche(CaseOption::cbModifMontant, !v.coche(CaseOption::cbModifMontant2) && p.ConsumeBool());
+    remplissage::Centres c;
+    c.centre = p.ConsumeIntegral<qint32>();
+    c.selection = p.ConsumeBool() ? -1 : c.centre;
+    ValeursOptions neutre;
+    valeursFuzz(p, v, neutre);
 
     if (remplissage::montant(v.edtMontant3) != chiffresAttendus(v.edtMontant3, 0)
         || remplissage::montant(v.edtValeur1, 4) != chiffresAttendus(v.edtValeur1, 2))

@@ -83,6 +83,8 @@ void ControleurOptions::cliquer(CaseOption c)
     if (coche(c))
         for (CaseOption exclue : d.exclues)
             setCoche(exclue, false);
+    for (const QString& nom : d.montres)
+        setVisible(nom, coche(c));
     if (d.clic)
         d.clic(*this);
 }

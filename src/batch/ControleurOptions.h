@@ -37,11 +37,8 @@ public:
     // The start values of the date and amount editors, relative to today, as the page shows
     // them when the program starts.
     void initialiserValeurs();
-    // Those start values, and by field name (ValeursOptions.h).
+    // Those start values.
     ValeursOptions valeursDepart() const;
-    QDate dateDepart(const QString& nom) const;
-    fb::Decimal montantDepart(const QString& nom) const;
-    QString texteDepart(const QString& nom) const;
 
     bool coche(CaseOption c) const;
     // Runs the box's click handling when the state changes, whoever asks. Ticking a box that
@@ -51,7 +48,8 @@ public:
     // Shows the boxes that the client source offers and unticks the others.
     void adapterASource(int source);
 
-    // Visibility of the fields, by control name (see champs()).
+    // Visibility of the fields that the box table names (the boxes' access fields and the
+    // fields their clicks show), by control name; any other field is always visible.
     static const QStringList& champs();
     bool visible(const QString& nom) const;
     void setVisible(const QString& nom, bool visible);
@@ -125,6 +123,7 @@ private:
     Liste lire(const ChampListe& champ);
     void vider(const QString& liste);
     void choisirPremier(const QString& liste);
+    void remplirEtChoisir(const QString& liste);
     void rafraichirMontant();
     const Liste& listeNommee(const QString& nom) const;
     Liste& listeNommee(const QString& nom);

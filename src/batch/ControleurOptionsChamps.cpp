@@ -24,21 +24,6 @@ ValeursOptions ControleurOptions::valeursDepart() const
     return v;
 }
 
-QDate ControleurOptions::dateDepart(const QString& nom) const
-{
-    return valeursDepart().*ChampNomme(ChampsDate(), nom).membre;
-}
-
-fb::Decimal ControleurOptions::montantDepart(const QString& nom) const
-{
-    return valeursDepart().*ChampNomme(ChampsMontant(), nom).membre;
-}
-
-QString ControleurOptions::texteDepart(const QString& nom) const
-{
-    return ValeursOptions().*ChampNomme(ChampsTexte(), nom).membre;
-}
-
 void ControleurOptions::initialiserValeurs()
 {
     const ValeursOptions depart = valeursDepart();
@@ -57,12 +42,14 @@ void ControleurOptions::initialiserValeurs()
 
 const QStringList& ControleurOptions::champs()
 {
-    static const QStringList noms = {
-        QStringLiteral("Label2"),       QStringLiteral("edtDateInc"),    QStringLiteral("Label15"),
-        QStringLiteral("edtDate2Inc"),  QStringLiteral("pnlEcheance"),   QStringLiteral("cbAnnulation"),
-        QStringLiteral("pnlAnnulation"), QStringLiteral("pnlMontant2"),  QStringLiteral("pnlRazSolde"),
-        QStringLiteral("lblArticle"),   QStringLiteral("cbArticle2"),    QStringLiteral("mmoSolde"),
-    };
+    static const QStringList noms = [] {
+        QStringList n;
+        for (const CaseOperation& d : CasesOperations())
+            for (const QString& nom : QStringList(d.champAcces) + d.montres)
+                if (!nom.isEmpty() && !n.contains(nom))
+                    n << nom;
+        return n;
+    }();
     return noms;
 }
 

@@ -59,6 +59,12 @@ void ControleurOptions::choisirPremier(const QString& liste)
         setChoix(liste, 0);
 }
 
+void ControleurOptions::remplirEtChoisir(const QString& liste)
+{
+    remplir({liste});
+    choisirPremier(liste);
+}
+
 void ControleurOptions::vider(const QString& liste)
 {
     Liste& l = listeNommee(liste);

@@ -142,17 +142,9 @@ QString remplirMSQL7(const ValeursOptions& v, const Centres& c)
 // The boxes' own click handling, run after the exclusions; a friend of the controller.
 struct ClicsOperations
 {
-    static void cbIncPrel(ControleurOptions& o)
-    {
-        const bool c = o.coche(CaseOption::cbIncPrel);
-        for (const char* nom : {"Label2", "Label15", "edtDateInc", "edtDate2Inc"})
-            o.setVisible(QLatin1String(nom), c);
-    }
-
     static void cbCreate(ControleurOptions& o)
     {
         const bool c = o.coche(CaseOption::cbCreate);
-        o.setVisible(QStringLiteral("pnlEcheance"), c);
         if (c) {
             o.m_valeurs.edtDateEch = PremierDuMois(o.aujourdhui()).addMonths(1).addDays(4);
             Q_EMIT o.dateChange(QStringLiteral("edtDateEch"));
@@ -168,29 +160,14 @@ struct ClicsOperations
         }
     }
 
-    static void cbAnnulation(ControleurOptions& o)
-    {
-        o.setVisible(QStringLiteral("pnlAnnulation"), o.coche(CaseOption::cbAnnulation));
-        o.remplir({QStringLiteral("cbModes2")});
-        o.choisirPremier(QStringLiteral("cbModes2"));
-    }
-
-    // Either amount box: the clicked one shows the panel.
-    static void afficherMontant2(ControleurOptions& o, CaseOption clique)
-    {
-        o.setVisible(QStringLiteral("pnlMontant2"), o.coche(clique));
-        o.remplir({QStringLiteral("cbModes4")});
-        o.choisirPremier(QStringLiteral("cbModes4"));
-    }
-    static void cbModifMontant(ControleurOptions& o) { afficherMontant2(o, CaseOption::cbModifMontant); }
-    static void cbModifMontant2(ControleurOptions& o) { afficherMontant2(o, CaseOption::cbModifMontant2); }
+    // On every click, ticked or not.
+    static void cbAnnulation(ControleurOptions& o) { o.remplirEtChoisir(QStringLiteral("cbModes2")); }
+    // Either amount box.
+    static void cbModifMontant(ControleurOptions& o) { o.remplirEtChoisir(QStringLiteral("cbModes4")); }
 
     static void cbSolde(ControleurOptions& o)
     {
-        const bool c = o.coche(CaseOption::cbSolde);
-        for (const char* nom : {"lblArticle", "cbArticle2", "mmoSolde"})
-            o.setVisible(QLatin1String(nom), c);
-        if (c)
+        if (o.coche(CaseOption::cbSolde))
             o.remplir({QStringLiteral("cbArticle2")});   // no item chosen: the operator picks it
     }
 };
@@ -259,20 +236,27 @@ const QList<CaseOperation>& CasesOperations()
     using C = CaseOption;
     using S = ControleurSelection;
     using K = ClicsOperations;
+    const auto noms = [](std::initializer_list<const char*> n) {
+        QStringList l;
+        for (const char* nom : n)
+            l << QLatin1String(nom);
+        return l;
+    };
     static const QList<CaseOperation> cases = {
-        {C::cbMsg, QStringLiteral("cbMsg"), {}, {}, {}, {}, nullptr},
-        {C::cbIncPrel, QStringLiteral("cbIncPrel"), {}, {}, {}, {}, K::cbIncPrel},
-        {C::cbCreate, QStringLiteral("cbCreate"), {}, {}, {}, {}, K::cbCreate},
+        {C::cbMsg, QStringLiteral("cbMsg"), {}, {}, {}, {}, {}, nullptr},
+        {C::cbIncPrel, QStringLiteral("cbIncPrel"), {}, {}, {}, {}, noms({"Label2", "Label15", "edtDateInc", "edtDate2Inc"}),
+         nullptr},
+        {C::cbCreate, QStringLiteral("cbCreate"), {}, {}, {}, {}, noms({"pnlEcheance"}), K::cbCreate},
         {C::cbAnnulation, QStringLiteral("cbAnnulation"), QStringLiteral("cbAnnulation"),
          {S::FichierCsv, S::TableTemporaire}, QStringLiteral("cette source n'offre pas l'annulation des prélèvements."),
-         {}, K::cbAnnulation},
-        {C::cbModifMontant, QStringLiteral("cbModifMontant"), {}, {}, {}, {C::cbModifMontant2},
+         {}, noms({"pnlAnnulation"}), K::cbAnnulation},
+        {C::cbModifMontant, QStringLiteral("cbModifMontant"), {}, {}, {}, {C::cbModifMontant2}, noms({"pnlMontant2"}),
          K::cbModifMontant},
         {C::cbModifMontant2, QStringLiteral("cbModifMontant2"), {}, {}, {}, {C::cbModifMontant, C::cbIncPrel},
-         K::cbModifMontant2},
+         noms({"pnlMontant2"}), K::cbModifMontant},
         {C::cbSolde, QStringLiteral("cbSolde"), QStringLiteral("pnlRazSolde"), {S::FichierCsv},
          QStringLiteral("seule la source 0 (fichier CSV) offre la remise à 0 des soldes."), {},
-         K::cbSolde},
+         noms({"lblArticle", "cbArticle2", "mmoSolde"}), K::cbSolde},
     };
     return cases;
 }

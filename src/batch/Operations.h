@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class ControleurOptions;
@@ -55,7 +56,8 @@ struct CaseOperation
     QList<int> sources;          // the client sources that show that field; empty: every source
     QString raisonSource;        // why a job cannot tick the box with another source
     QList<CaseOption> exclues;   // unticked when this box is ticked; a job cannot tick both
-    void (*clic)(ControleurOptions&);   // its own click handling, after the exclusions
+    QStringList montres;         // shown by its click when it is ticked, hidden when it is not
+    void (*clic)(ControleurOptions&);   // the rest of its click handling, after the exclusions
 };
 
 // In the page's order.
