@@ -377,7 +377,8 @@ void TestOptions::choixParId()
 }
 
 // Every operation has its template, filling and boxes; every box belongs to one operation,
-// has its job key, and its exclusions name other boxes, each pair refused in a job file.
+// has its job key, and its exclusions name other boxes, each pair refused in a job file; a
+// field exists by its row only.
 void TestOptions::tableDesOperations()
 {
     QList<CaseOption> vues;
@@ -397,6 +398,11 @@ void TestOptions::tableDesOperations()
             QVERIFY_THROWS_EXCEPTION(ErreurFichierLot, FichierLot::analyser(QStringLiteral("j.ini"), texte));
         }
     }
+    // A field name that no row holds never stands for another field.
+    Essai t;
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, t.options.setTexte("Memo2", "x"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, t.options.setChoix("cbArticle3", 0));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, t.options.dateMinimum("edtDate3"));
 }
 
 QTEST_GUILESS_MAIN(TestOptions)
