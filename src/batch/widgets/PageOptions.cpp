@@ -43,6 +43,17 @@ struct PageOptions::Sections
     QWidget* contenu;
     QVBoxLayout* colonne;
 
+    // The panel that a box's click shows, indented below the box: its grid.
+    QGridLayout* panneauIndente(const QString& nom)
+    {
+        QWidget* pnl = p.panneau(contenu, nom);
+        auto* g = new QGridLayout(pnl);
+        g->setContentsMargins(16, 0, 0, 0);
+        g->setColumnStretch(1, 1);
+        colonne->addWidget(pnl);
+        return g;
+    }
+
     void message();
     void report();
     void echeance();
@@ -109,9 +120,8 @@ void PageOptions::Sections::echeance()
 {
     colonne->addWidget(p.caseA(contenu, CaseOption::cbCreate, QStringLiteral("Créer une échéance")));
     {
-        QWidget* pnl = p.panneau(contenu, QStringLiteral("pnlEcheance"));
-        auto* g = new QGridLayout(pnl);
-        g->setContentsMargins(16, 0, 0, 0);
+        QGridLayout* g = panneauIndente(QStringLiteral("pnlEcheance"));
+        QWidget* pnl = g->parentWidget();
         g->addWidget(p.etiquette(pnl, QStringLiteral("Label10"), QStringLiteral("Date")), 0, 0);
         g->addWidget(p.editeurDateA(pnl, QStringLiteral("edtDateEch")), 0, 1, Qt::AlignLeft);
         g->addWidget(p.etiquette(pnl, QStringLiteral("Label11"), QStringLiteral("Mode de paiement")), 1, 0);
@@ -120,8 +130,6 @@ void PageOptions::Sections::echeance()
         g->addWidget(p.listeA(pnl, QStringLiteral("cbArticle")), 2, 1);
         g->addWidget(p.etiquette(pnl, QStringLiteral("lblMontant"), p.m_controleur.texte(QStringLiteral("lblMontant"))),
                      2, 2);
-        g->setColumnStretch(1, 1);
-        colonne->addWidget(pnl);
     }
 }
 
@@ -129,15 +137,12 @@ void PageOptions::Sections::annulation()
 {
     colonne->addWidget(p.caseA(contenu, CaseOption::cbAnnulation, QStringLiteral("Annuler les prélèvements")));
     {
-        QWidget* pnl = p.panneau(contenu, QStringLiteral("pnlAnnulation"));
-        auto* g = new QGridLayout(pnl);
-        g->setContentsMargins(16, 0, 0, 0);
+        QGridLayout* g = panneauIndente(QStringLiteral("pnlAnnulation"));
+        QWidget* pnl = g->parentWidget();
         g->addWidget(p.etiquette(pnl, QStringLiteral("Label16"), QStringLiteral("Date de paiement")), 0, 0);
         g->addWidget(p.editeurDateA(pnl, QStringLiteral("edtDateAnnul")), 0, 1, Qt::AlignLeft);
         g->addWidget(p.etiquette(pnl, QStringLiteral("Label17"), QStringLiteral("Mode de paiement")), 1, 0);
         g->addWidget(p.listeA(pnl, QStringLiteral("cbModes2")), 1, 1);
-        g->setColumnStretch(1, 1);
-        colonne->addWidget(pnl);
     }
 }
 
