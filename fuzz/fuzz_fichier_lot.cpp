@@ -1,7 +1,8 @@
 // Any bytes as a "--batch" job file, decoded as the file reading does. The reading either throws
 // ErreurFichierLot with a message naming the file or returns a job that the run can take as it
 // stands: no box that its source hides, no two boxes that exclude each other, a CSV file for the
-// CSV source, valid dates, amounts with two decimals at most, choices within their lists.
+// CSV source, valid dates, amounts with two decimals at most, choices within their lists, texts
+// within their columns.
 #include "batch/ControleurSelection.h"
 #include "batch/FichierLot.h"
 #include "batch/Operations.h"
@@ -56,8 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const fb::Decimal& m : job.montants)
         if (m.echelle < -2 || m.echelle > 0)
             std::abort();
-    for (auto it = job.textes.cbegin(); it != job.textes.cend(); ++it)
-        if (it.key() != QLatin1String("Memo1") && it.key() != QLatin1String("mmoSolde"))
+    for (const ChampTexte& c : ChampsTexte())
+        if (job.textes.contains(c.nom) && c.place(job.textes.value(c.nom)) > c.placeMax)
             std::abort();
+    if (job.textes.size() + job.dates.size() + job.montants.size() + job.listes.size()
+        > ChampsTexte().size() + ChampsDate().size() + ChampsMontant().size() + ChampsListe().size())
+        std::abort();
     return 0;
 }

@@ -102,6 +102,39 @@ QString chiffresAttendus(const fb::Decimal& d, int zeros)
     return negatif ? u'-' + t : t;
 }
 
+// Every field of the tables (ValeursOptions.h) from the input, and the same values with plain
+// texts in `neutre`.
+void valeursFuzz(FuzzedDataProvider& p, ValeursOptions& v, ValeursOptions& neutre)
+{
+    for (const ChampDate& d : ChampsDate())
+        v.*d.membre = dateFuzz(p);
+    for (const ChampMontant& m : ChampsMontant())
+        v.*m.membre = montantFuzz(p);
+    v.rgChoix2 = p.ConsumeIntegralInRange(0, 1);
+    v.typeMessage = p.ConsumeIntegralInRange(0, 2);
+    // The plain values: every text "x", every article named "x".
+    neutre = v;
+    for (const ChampTexte& t : ChampsTexte()) {
+        neutre.*t.membre = QStringLiteral("x");
+        v.*t.membre = texteFuzz(p);
+    }
+    for (const ChampListe& l : ChampsListe()) {
+        if (l.id) {
+            neutre.*l.id = v.*l.id = idFuzz(p);
+            continue;
+        }
+        if (!p.ConsumeBool())
+            continue;
+        tArticle a{p.ConsumeIntegral<qint64>(), QStringLiteral("x"), fb::Decimal{p.ConsumeIntegral<qint64>(), -4},
+                   p.ConsumeIntegral<qint64>()};
+        neutre.*l.article = a;
+        // Also a name that is one of the texts, as an operator may type it again.
+        const qsizetype k = p.ConsumeIntegralInRange<qsizetype>(0, ChampsTexte().size());
+        a.Nom = k < ChampsTexte().size() ? v.*ChampsTexte().at(k).membre : texteFuzz(p);
+        v.*l.article = a;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -113,39 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     remplissage::Centres c;
     c.centre = p.ConsumeIntegral<qint32>();
     c.selection = p.ConsumeBool() ? -1 : c.centre;
-    v.edtDateInc = dateFuzz(p);
-    v.edtDate2Inc = dateFuzz(p);
-    v.edtDateEch = dateFuzz(p);
-    v.edtDateAnnul = dateFuzz(p);
-    v.edtDateEch1 = dateFuzz(p);
-    v.edtDateEch2 = dateFuzz(p);
-    v.edtMontant3 = montantFuzz(p);
-    v.edtMontant4 = montantFuzz(p);
-    v.edtValeur1 = montantFuzz(p);
-    v.rgChoix2 = p.ConsumeIntegralInRange(0, 1);
-    v.typeMessage = p.ConsumeIntegralInRange(0, 2);
-    v.cbModes = idFuzz(p);
-    v.cbModes2 = idFuzz(p);
-    v.cbModes4 = idFuzz(p);
-    tArticle a{p.ConsumeIntegral<qint64>(), QString(), fb::Decimal{p.ConsumeIntegral<qint64>(), -4},
-               p.ConsumeIntegral<qint64>()};
-    tArticle a2{p.ConsumeIntegral<qint64>(), QString(), fb::Decimal{0, -4}, 0};
-    ValeursOptions neutre = v;
-    neutre.Memo1 = neutre.mmoSolde = a.Nom = a2.Nom = QStringLiteral("x");
-    neutre.cbArticle = a;
-    neutre.cbArticle2 = a2;
-    v.Memo1 = texteFuzz(p);
-    v.mmoSolde = texteFuzz(p);
-    a.Nom = texteFuzz(p);
-    a2.Nom = p.ConsumeBool() ? texteFuzz(p) : v.mmoSolde;
-    if (p.ConsumeBool())
-        v.cbArticle = a;
-    if (p.ConsumeBool())
-        v.cbArticle2 = a2;
-    if (!v.cbArticle)
-        neutre.cbArticle.reset();
-    if (!v.cbArticle2)
-        neutre.cbArticle2.reset();
+    ValeursOptions neutre;
+    valeursFuzz(p, v, neutre);
 
     if (remplissage::montant(v.edtMontant3) != chiffresAttendus(v.edtMontant3, 0)
         || remplissage::montant(v.edtValeur1, 4) != chiffresAttendus(v.edtValeur1, 2))

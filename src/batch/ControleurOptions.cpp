@@ -1,12 +1,7 @@
 #include "batch/ControleurOptions.h"
 
-#include "batch/ControleurOptionsNoms.h"
-#include "operator/OperatorInterface.h"
-
-// The boxes and their click handling; the rules that differ from box to box are in the
-// operation table.
-
-using namespace options_noms;
+// The boxes and the dispatch of their clicks; what differs from box to box is in the box table
+// and each box's own click handling beside it (Operations.cpp).
 
 ControleurOptions::ControleurOptions(Session& session, OperatorInterface& operateur, QObject* parent)
     : QObject(parent), m_session(session), m_operateur(operateur), m_horloge([] { return QDate::currentDate(); })
@@ -16,8 +11,8 @@ ControleurOptions::ControleurOptions(Session& session, OperatorInterface& operat
     for (const CaseOperation& d : CasesOperations())
         if (!d.champAcces.isEmpty())
             m_visibles[d.champAcces] = true;
-    for (const QString& liste : listes())
-        m_listes.insert(liste, Liste{});
+    for (const ChampListe& liste : ChampsListe())
+        m_listes.insert(liste.nom, Liste{});
     initialiserValeurs();
 }
 
@@ -88,65 +83,8 @@ void ControleurOptions::cliquer(CaseOption c)
     if (coche(c))
         for (CaseOption exclue : d.exclues)
             setCoche(exclue, false);
+    for (const QString& nom : d.montres)
+        setVisible(nom, coche(c));
     if (d.clic)
-        (this->*d.clic)();
-}
-
-void ControleurOptions::cbIncPrelClick()
-{
-    const bool c = coche(CaseOption::cbIncPrel);
-    for (const char* nom : {"Label2", "Label15", "edtDateInc", "edtDate2Inc"})
-        setVisible(QLatin1String(nom), c);
-}
-
-void ControleurOptions::cbCreateClick()
-{
-    const bool c = coche(CaseOption::cbCreate);
-    setVisible(QStringLiteral("pnlEcheance"), c);
-    if (c) {
-        m_valeurs.edtDateEch = premierDuMois(aujourdhui()).addMonths(1).addDays(4);
-        Q_EMIT dateChange(QStringLiteral("edtDateEch"));
-        remplir({{Requete::Modes, kModes}, {Requete::Articles, kArticle}});
-    }
-    if (!m_listes[kModes].elements.isEmpty() && !m_listes[kArticle].elements.isEmpty()) {
-        setChoix(kModes, 0);
-        setChoix(kArticle, 0);
-        rafraichirMontant();
-    } else if (c) {
-        m_operateur.avertissement(QStringLiteral("Pas de configuration trouvée"));
-        setCoche(CaseOption::cbCreate, false);
-    }
-}
-
-void ControleurOptions::cbAnnulationClick()
-{
-    setVisible(QStringLiteral("pnlAnnulation"), coche(CaseOption::cbAnnulation));
-    remplir({{Requete::Modes, kModes2}});
-    choisirPremier(kModes2);
-}
-
-void ControleurOptions::cbModifMontantClick()
-{
-    afficherMontant2(CaseOption::cbModifMontant);
-}
-
-void ControleurOptions::cbModifMontant2Click()
-{
-    afficherMontant2(CaseOption::cbModifMontant2);
-}
-
-void ControleurOptions::afficherMontant2(CaseOption clique)
-{
-    setVisible(QStringLiteral("pnlMontant2"), coche(clique));
-    remplir({{Requete::Modes, kModes4}});
-    choisirPremier(kModes4);
-}
-
-void ControleurOptions::cbSoldeClick()
-{
-    const bool c = coche(CaseOption::cbSolde);
-    for (const char* nom : {"lblArticle", "cbArticle2", "mmoSolde"})
-        setVisible(QLatin1String(nom), c);
-    if (c)
-        remplir({{Requete::ArticlesSolde, kArticle2}});   // no item chosen: the operator picks it
+        d.clic(*this);
 }

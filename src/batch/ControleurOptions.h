@@ -37,11 +37,8 @@ public:
     // The start values of the date and amount editors, relative to today, as the page shows
     // them when the program starts.
     void initialiserValeurs();
-    // Those start values, and by editor name (dates, amounts, Memo1 and mmoSolde).
+    // Those start values.
     ValeursOptions valeursDepart() const;
-    QDate dateDepart(const QString& nom) const;
-    fb::Decimal montantDepart(const QString& nom) const;
-    QString texteDepart(const QString& nom) const;
 
     bool coche(CaseOption c) const;
     // Runs the box's click handling when the state changes, whoever asks. Ticking a box that
@@ -51,40 +48,37 @@ public:
     // Shows the boxes that the client source offers and unticks the others.
     void adapterASource(int source);
 
-    // Visibility of the fields, by control name (see champs()).
+    // Visibility of the fields that the box table names (the boxes' access fields and the
+    // fields their clicks show), by control name; any other field is always visible.
     static const QStringList& champs();
     bool visible(const QString& nom) const;
     void setVisible(const QString& nom, bool visible);
 
-    // The five lists ("cbModes", "cbModes2", "cbModes4", "cbArticle", "cbArticle2"): their item
-    // texts, the chosen index (-1: none) and the parallel lists behind them.
-    static const QStringList& listes();
+    // The fields below are named by their rows in ValeursOptions.h; a name that no row holds
+    // raises std::invalid_argument.
+
+    // The lists: their item texts, the chosen index (-1: none) and the parallel lists behind
+    // them, method ids or articles.
     QStringList elements(const QString& liste) const;
     int choix(const QString& liste) const;
     void setChoix(const QString& liste, int index);
     // Chooses the item whose method or article id is `id`; false (and no item chosen) when the
     // list holds no such id.
     bool choisirParId(const QString& liste, qint64 id);
-    QList<qint64> ListeModes() const { return m_listes.value(QStringLiteral("cbModes")).ids; }
-    QList<qint64> ListeModes2() const { return m_listes.value(QStringLiteral("cbModes2")).ids; }
-    QList<qint64> ListeModes4() const { return m_listes.value(QStringLiteral("cbModes4")).ids; }
-    QList<tArticle> ListeArticles() const { return m_listes.value(QStringLiteral("cbArticle")).articles; }
-    QList<tArticle> ListeArticlesSolde() const { return m_listes.value(QStringLiteral("cbArticle2")).articles; }
+    QList<qint64> ids(const QString& liste) const { return listeNommee(liste).ids; }
+    QList<tArticle> articles(const QString& liste) const { return listeNommee(liste).articles; }
 
-    // Date editors by name, with their minimum (invalid when there is none). A date before the
-    // minimum is refused (false) and the value stays.
-    static const QStringList& champsDate();
+    // Date editors, with their minimum (invalid when there is none). A date before the minimum
+    // is refused (false) and the value stays.
     QDate date(const QString& nom) const;
     QDate dateMinimum(const QString& nom) const;
     bool setDate(const QString& nom, const QDate& date);
 
-    // Amount editors by name ("edtMontant3", "edtMontant4", "edtValeur1"), two decimals.
-    static const QStringList& champsMontant();
+    // Amount editors, two decimals.
     fb::Decimal montant(const QString& nom) const;
     bool setMontant(const QString& nom, const fb::Decimal& valeur);
 
-    // Texts by name: "Memo1" and "mmoSolde" (editable, champsTexte()), "lblMontant" and "Label27" (captions).
-    static const QStringList& champsTexte();
+    // The typed texts, and the captions "lblMontant" and "Label27" (read only).
     QString texte(const QString& nom) const;
     void setTexte(const QString& nom, const QString& texte);
 
@@ -112,7 +106,6 @@ Q_SIGNALS:
     void typeMessageChange(int type);
 
 private:
-    enum class Requete { Modes, Articles, ArticlesSolde };
     struct Liste
     {
         QStringList elements;
@@ -121,23 +114,19 @@ private:
         int choix = -1;
     };
 
-    // The boxes' own click handling, named in the operation table.
-    friend const QList<CaseOperation>& CasesOperations();
+    // The boxes' own click handling, beside the operation table.
+    friend struct ClicsOperations;
     void cliquer(CaseOption c);
-    void cbIncPrelClick();
-    void cbCreateClick();
-    void cbAnnulationClick();
-    void cbModifMontantClick();
-    void cbModifMontant2Click();
-    void afficherMontant2(CaseOption clique);
-    void cbSoldeClick();
     // One transaction for the whole click, committed once; on failure the error is shown,
     // the transaction rolled back and every list of the click left empty.
-    bool remplir(const QList<QPair<Requete, QString>>& lectures);
-    Liste lire(Requete requete);
+    bool remplir(const QStringList& listes);
+    Liste lire(const ChampListe& champ);
     void vider(const QString& liste);
     void choisirPremier(const QString& liste);
+    void remplirEtChoisir(const QString& liste);
     void rafraichirMontant();
+    const Liste& listeNommee(const QString& nom) const;
+    Liste& listeNommee(const QString& nom);
 
     Session& m_session;
     OperatorInterface& m_operateur;

@@ -1,61 +1,48 @@
 #include "batch/ControleurOptions.h"
 
-#include "batch/ControleurOptionsNoms.h"
 #include "db/Decimal.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
 
 // The lists the database fills (payment methods, articles), their parallel lists and choices.
 
-using namespace options_noms;
-
-namespace {
-
-const char* const kSqlModes =
-    "select mod_id,mod_libelle from mode_paiement where (mod_type = 4) and (mod_ne_pas_utiliser = 0) order by 2";
-const char* const kSqlArticles =
-    "SELECT ART_ID, ART_NOM, ATA_PRIX, ATA_IDTVA FROM ARTICLE INNER JOIN ARTICLE_TARIF ON (ATA_IDART = ART_ID) "
-    "WHERE (ART_VENDABLE = -1) AND (ATA_DEFAUT = -1) AND (ATA_PRIX > 0) ORDER BY ART_NOM";
-const char* const kSqlArticlesSolde =
-    "SELECT ART_ID, ART_NOM FROM ARTICLE WHERE (ART_CATEGORIE IN (1,2,32,64)) AND (ART_VENDABLE = -1) "
-    "ORDER BY ART_NOM";
-
-} // namespace
-
-const QStringList& ControleurOptions::listes()
+// The constructor holds one entry per row: ChampNomme refuses any other name.
+ControleurOptions::Liste& ControleurOptions::listeNommee(const QString& nom)
 {
-    static const QStringList noms = {kModes, kModes2, kModes4, kArticle, kArticle2};
-    return noms;
+    return *m_listes.find(ChampNomme(ChampsListe(), nom).nom);
+}
+
+const ControleurOptions::Liste& ControleurOptions::listeNommee(const QString& nom) const
+{
+    return *m_listes.constFind(ChampNomme(ChampsListe(), nom).nom);
 }
 
 QStringList ControleurOptions::elements(const QString& liste) const
 {
-    return m_listes.value(liste).elements;
+    return listeNommee(liste).elements;
 }
 
 int ControleurOptions::choix(const QString& liste) const
 {
-    return m_listes.value(liste).choix;
+    return listeNommee(liste).choix;
 }
 
 void ControleurOptions::setChoix(const QString& liste, int index)
 {
-    auto it = m_listes.find(liste);
-    if (it == m_listes.end())
-        return;
-    if (index < -1 || index >= it->elements.size())
+    Liste& l = listeNommee(liste);
+    if (index < -1 || index >= l.elements.size())
         index = -1;
-    if (it->choix == index)
+    if (l.choix == index)
         return;
-    it->choix = index;
+    l.choix = index;
     Q_EMIT choixChange(liste, index);
-    if (liste == kArticle)
+    if (liste == QLatin1String("cbArticle"))
         rafraichirMontant();
 }
 
 bool ControleurOptions::choisirParId(const QString& liste, qint64 id)
 {
-    const Liste l = m_listes.value(liste);
+    const Liste& l = listeNommee(liste);
     int trouve = -1;
     for (int i = 0; i < l.elements.size() && trouve < 0; ++i) {
         const qint64 candidat = l.articles.isEmpty() ? l.ids.value(i) : l.articles.value(i).Id;
@@ -68,13 +55,19 @@ bool ControleurOptions::choisirParId(const QString& liste, qint64 id)
 
 void ControleurOptions::choisirPremier(const QString& liste)
 {
-    if (!m_listes.value(liste).elements.isEmpty())
+    if (!listeNommee(liste).elements.isEmpty())
         setChoix(liste, 0);
+}
+
+void ControleurOptions::remplirEtChoisir(const QString& liste)
+{
+    remplir({liste});
+    choisirPremier(liste);
 }
 
 void ControleurOptions::vider(const QString& liste)
 {
-    Liste& l = m_listes[liste];
+    Liste& l = listeNommee(liste);
     const bool avaitChoix = l.choix >= 0;
     l = Liste{};
     Q_EMIT listeChange(liste);
@@ -82,13 +75,13 @@ void ControleurOptions::vider(const QString& liste)
         Q_EMIT choixChange(liste, -1);
 }
 
-bool ControleurOptions::remplir(const QList<QPair<Requete, QString>>& lectures)
+bool ControleurOptions::remplir(const QStringList& listes)
 {
     QList<Liste> lues;
     try {
         m_session.trZelto.start();
-        for (const auto& lecture : lectures)
-            lues.append(lire(lecture.first));
+        for (const QString& liste : listes)
+            lues.append(lire(ChampNomme(ChampsListe(), liste)));
         m_session.trZelto.commit();
     } catch (const DbError& e) {
         try {
@@ -101,15 +94,16 @@ bool ControleurOptions::remplir(const QList<QPair<Requete, QString>>& lectures)
                 m_session.trZelto.rollback();
         } catch (const DbError&) {
         }
-        for (const auto& lecture : lectures)
-            vider(lecture.second);
+        for (const QString& liste : listes)
+            vider(liste);
         m_operateur.erreur(e.texte());
         return false;
     }
-    for (int i = 0; i < lectures.size(); ++i) {
-        const QString& liste = lectures[i].second;
-        const bool avaitChoix = m_listes[liste].choix >= 0;
-        m_listes[liste] = lues[i];   // items and parallel list replaced together
+    for (int i = 0; i < listes.size(); ++i) {
+        const QString& liste = listes[i];
+        Liste& l = listeNommee(liste);
+        const bool avaitChoix = l.choix >= 0;
+        l = lues[i];   // items and parallel list replaced together
         Q_EMIT listeChange(liste);
         if (avaitChoix)
             Q_EMIT choixChange(liste, -1);
@@ -117,17 +111,13 @@ bool ControleurOptions::remplir(const QList<QPair<Requete, QString>>& lectures)
     return true;
 }
 
-ControleurOptions::Liste ControleurOptions::lire(Requete requete)
+ControleurOptions::Liste ControleurOptions::lire(const ChampListe& champ)
 {
     fb::Query& q = m_session.qryLocale;
-    switch (requete) {
-    case Requete::Modes: q.setSql(QLatin1String(kSqlModes)); break;
-    case Requete::Articles: q.setSql(QLatin1String(kSqlArticles)); break;
-    case Requete::ArticlesSolde: q.setSql(QLatin1String(kSqlArticlesSolde)); break;
-    }
+    q.setSql(QLatin1String(champ.sql));
     Liste l;
     for (q.execute(); !q.eof(); q.next()) {
-        if (requete == Requete::Modes) {
+        if (champ.id) {
             l.ids.append(q.asInt64(0));
             l.elements.append(q.asString(1));
             continue;
@@ -135,7 +125,7 @@ ControleurOptions::Liste ControleurOptions::lire(Requete requete)
         tArticle a;
         a.Id = q.asInt64(0);
         a.Nom = q.asString(1);
-        if (requete == Requete::Articles) {
+        if (champ.tarif) {
             if (!q.isNull(2))
                 a.Prix = decimaux::versEchelle(q.asDecimal(2), 4).value_or(fb::Decimal{0, -4});
             a.IdTva = q.asInt64(3);
@@ -150,7 +140,7 @@ ControleurOptions::Liste ControleurOptions::lire(Requete requete)
 
 void ControleurOptions::rafraichirMontant()
 {
-    const Liste& l = m_listes[kArticle];
+    const Liste& l = listeNommee(QStringLiteral("cbArticle"));
     if (l.choix < 0 || l.choix >= l.articles.size())
         return;   // no article chosen: the label keeps its text
     const QString texte = decimaux::montantEuro(l.articles[l.choix].Prix);
@@ -163,22 +153,12 @@ void ControleurOptions::rafraichirMontant()
 ValeursOptions ControleurOptions::valeurs() const
 {
     ValeursOptions v = m_valeurs;
-    auto idChoisi = [this](const QString& liste) -> std::optional<qint64> {
-        const Liste l = m_listes.value(liste);
-        if (l.choix < 0 || l.choix >= l.ids.size())
-            return std::nullopt;
-        return l.ids[l.choix];
-    };
-    auto articleChoisi = [this](const QString& liste) -> std::optional<tArticle> {
-        const Liste l = m_listes.value(liste);
-        if (l.choix < 0 || l.choix >= l.articles.size())
-            return std::nullopt;
-        return l.articles[l.choix];
-    };
-    v.cbModes = idChoisi(kModes);
-    v.cbModes2 = idChoisi(kModes2);
-    v.cbModes4 = idChoisi(kModes4);
-    v.cbArticle = articleChoisi(kArticle);
-    v.cbArticle2 = articleChoisi(kArticle2);
+    for (const ChampListe& c : ChampsListe()) {
+        const Liste& l = listeNommee(c.nom);
+        if (c.id)
+            v.*c.id = l.choix >= 0 && l.choix < l.ids.size() ? std::optional(l.ids[l.choix]) : std::nullopt;
+        else
+            v.*c.article = l.choix >= 0 && l.choix < l.articles.size() ? std::optional(l.articles[l.choix]) : std::nullopt;
+    }
     return v;
 }

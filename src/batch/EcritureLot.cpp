@@ -14,18 +14,6 @@ namespace ecriture_lot {
 
 namespace {
 
-std::optional<qint64> idChoisi(const ValeursOptions& v, const QString& liste)
-{
-    if (liste == QLatin1String("cbModes"))
-        return v.cbModes;
-    if (liste == QLatin1String("cbModes2"))
-        return v.cbModes2;
-    if (liste == QLatin1String("cbModes4"))
-        return v.cbModes4;
-    const std::optional<tArticle>& a = liste == QLatin1String("cbArticle") ? v.cbArticle : v.cbArticle2;
-    return a ? std::optional<qint64>(a->Id) : std::nullopt;
-}
-
 QString echapper(const QString& texte)
 {
     QString t;
@@ -88,13 +76,13 @@ void remettreAuDepart(ControleurSelection& selection, ControleurOptions& options
     const QList<CaseOption>& cases = ControleurOptions::cases();
     for (auto it = cases.crbegin(); it != cases.crend(); ++it)
         options.setCoche(*it, false);
-    for (const QString& liste : ControleurOptions::listes())
-        options.setChoix(liste, -1);
+    for (const ChampListe& liste : ChampsListe())
+        options.setChoix(liste.nom, -1);
     const ValeursOptions depart = options.valeursDepart();
     options.setRgChoix2(depart.rgChoix2);
     options.initialiserValeurs();
-    for (const QString& nom : ControleurOptions::champsTexte())
-        options.setTexte(nom, options.texteDepart(nom));
+    for (const ChampTexte& texte : ChampsTexte())
+        options.setTexte(texte.nom, depart.*texte.membre);
     options.setTypeMessage(depart.typeMessage);
     selection.setMultiCentre(false);
     selection.setNomFichier(QString());
@@ -102,7 +90,7 @@ void remettreAuDepart(ControleurSelection& selection, ControleurOptions& options
 
 } // namespace
 
-FichierLot PagesEnLot(const ControleurSelection& selection, const ControleurOptions& options, const QString& chemin)
+FichierLot pagesEnLot(const ControleurSelection& selection, const ControleurOptions& options, const QString& chemin)
 {
     FichierLot job;
     job.chemin = chemin;
@@ -114,32 +102,28 @@ FichierLot PagesEnLot(const ControleurSelection& selection, const ControleurOpti
     const ValeursOptions v = options.valeurs();
     const ValeursOptions depart = options.valeursDepart();
     for (CaseOption c : ControleurOptions::cases())
-        if (options.coche(c))
+        if (v.coche(c))
             job.cases.insert(c, true);
-    for (const QString& nom : ControleurOptions::champsTexte())
-        if (options.texte(nom) != options.texteDepart(nom))
-            job.textes.insert(nom, options.texte(nom));
-    // Ticking cbCreate puts its own date in edtDateEch, and choosing rgChoix2 its neutral value
-    // in edtValeur1, before the job's values: behind them the value is written whatever it is.
-    const bool dateRemplacee = options.coche(CaseOption::cbCreate);
-    for (const QString& nom : ControleurOptions::champsDate())
-        if (options.date(nom) != options.dateDepart(nom) || (dateRemplacee && nom == QLatin1String("edtDateEch")))
-            job.dates.insert(nom, options.date(nom));
-    const bool valeurRemplacee = v.rgChoix2 != depart.rgChoix2;
-    for (const QString& nom : ControleurOptions::champsMontant())
-        if (!(options.montant(nom) == options.montantDepart(nom)) || (valeurRemplacee && nom == QLatin1String("edtValeur1")))
-            job.montants.insert(nom, options.montant(nom));
-    if (valeurRemplacee)
+    for (const ChampTexte& c : ChampsTexte())
+        if (v.*c.membre != depart.*c.membre)
+            job.textes.insert(c.nom, v.*c.membre);
+    for (const ChampDate& c : ChampsDate())
+        if (v.*c.membre != depart.*c.membre || (c.ecrasee && c.ecrasee(v, depart)))
+            job.dates.insert(c.nom, v.*c.membre);
+    for (const ChampMontant& c : ChampsMontant())
+        if (!(v.*c.membre == depart.*c.membre) || (c.ecrasee && c.ecrasee(v, depart)))
+            job.montants.insert(c.nom, v.*c.membre);
+    if (v.rgChoix2 != depart.rgChoix2)
         job.rgChoix2 = v.rgChoix2;
-    for (const QString& liste : ControleurOptions::listes())
-        if (const auto id = idChoisi(v, liste))
-            job.listes.insert(liste, *id);
+    for (const ChampListe& c : ChampsListe())
+        if (const auto id = c.idChoisi(v))
+            job.listes.insert(c.nom, *id);
     if (v.typeMessage != depart.typeMessage)
         job.MessageType = v.typeMessage;
     return job;
 }
 
-QString TexteLot(const FichierLot& job, const QString& entete)
+QString texteLot(const FichierLot& job, const QString& entete)
 {
     QString texte = QLatin1String("; ") + entete + QLatin1Char('\n');
     QString section;
@@ -156,12 +140,12 @@ QString TexteLot(const FichierLot& job, const QString& entete)
     return texte;
 }
 
-void EnregistrerLot(const ControleurSelection& selection, const ControleurOptions& options, const QString& chemin,
+void enregistrerLot(const ControleurSelection& selection, const ControleurOptions& options, const QString& chemin,
                     qint32 centre, const QDateTime& moment)
 {
     const QString nom = QDir::toNativeSeparators(chemin);
-    const FichierLot job = PagesEnLot(selection, options, chemin);
-    const QString texte = TexteLot(job, QStringLiteral("Lot enregistré le %1, centre %2")
+    const FichierLot job = pagesEnLot(selection, options, chemin);
+    const QString texte = texteLot(job, QStringLiteral("Lot enregistré le %1, centre %2")
                                             .arg(moment.toString(QStringLiteral("yyyy-MM-dd hh:mm")))
                                             .arg(centre));
     // What "--batch" would refuse or read otherwise is not written.
@@ -184,14 +168,14 @@ void EnregistrerLot(const ControleurSelection& selection, const ControleurOption
                                    .arg(nom, sortie.cause(), sortie.conseil()));
 }
 
-void OuvrirLot(ControleurSelection& selection, ControleurOptions& options, const QString& chemin)
+void ouvrirLot(ControleurSelection& selection, ControleurOptions& options, const QString& chemin)
 {
     // The reading refuses before anything changes; what the application refuses, the pages
     // taken as a job just before put back.
     FichierLot job = FichierLot::lire(chemin);
     if (!job.rgSource)
         job.rgSource = ControleurSelection::ClientsActifs;   // the source "--batch" starts with
-    const FichierLot avant = PagesEnLot(selection, options, chemin);
+    const FichierLot avant = pagesEnLot(selection, options, chemin);
     const auto remettre = [&] {
         try {
             remettreAuDepart(selection, options);

@@ -1,7 +1,6 @@
 #include "batch/FichierLot.h"
 
 #include "batch/ControleurSelection.h"
-#include "batch/Remplissage.h"
 #include "systeme/LectureBornee.h"
 #include "systeme/Texte.h"
 #include "db/Decimal.h"
@@ -27,15 +26,15 @@ const QList<Cle>& FichierLot::cles()
         };
         for (const CaseOperation& d : CasesOperations())
             c.append({options, d.nom, Genre::Case});
-        for (const QString& nom : ControleurOptions::champsTexte())
-            c.append({options, nom, Genre::Texte});
-        for (const QString& nom : ControleurOptions::champsDate())
-            c.append({options, nom, Genre::Date});
-        for (const QString& nom : ControleurOptions::champsMontant())
-            c.append({options, nom, Genre::Montant});
+        for (const ChampTexte& champ : ChampsTexte())
+            c.append({options, champ.nom, Genre::Texte});
+        for (const ChampDate& champ : ChampsDate())
+            c.append({options, champ.nom, Genre::Date});
+        for (const ChampMontant& champ : ChampsMontant())
+            c.append({options, champ.nom, Genre::Montant});
         c.append({options, QStringLiteral("rgChoix2"), Genre::Choix});
-        for (const QString& nom : ControleurOptions::listes())
-            c.append({options, nom, Genre::Liste});
+        for (const ChampListe& champ : ChampsListe())
+            c.append({options, champ.nom, Genre::Liste});
         c.append({options, QStringLiteral("MessageType"), Genre::TypeMessage});
         return c;
     }();
@@ -81,33 +80,6 @@ QString texteJob(const QString& valeur)
     return t;
 }
 
-std::optional<int> entierParmi(const QString& valeur, int maximum)
-{
-    static const QRegularExpression chiffre(QStringLiteral("^[0-9]$"));
-    if (!chiffre.match(valeur).hasMatch())
-        return std::nullopt;
-    const int n = valeur.toInt();
-    return n <= maximum ? std::optional<int>(n) : std::nullopt;
-}
-
-// The characters a text takes in the column it ends in, and that column's room: Memo1 goes to
-// CLIENTS_MESSAGE.CMG_MESSAGE, VARCHAR(4000), with CR LF line breaks and the character 127 that
-// the filling adds; mmoSolde to the template's SMSG, VARCHAR(250), trimmed, each "%SOLDE"
-// becoming a balance of up to 20 characters. Longer, the server would refuse the operation.
-struct Place
-{
-    qsizetype longueur;
-    qsizetype maximum;
-};
-
-Place placeTexte(const QString& nom, const QString& texte)
-{
-    if (nom == QLatin1String("Memo1"))
-        return {texte.size() + texte.count(QLatin1Char('\n')) + 1, 4000};
-    const QString t = remplissage::rogner(texte);
-    return {t.size() + t.count(QLatin1Char('\n')) + t.count(QLatin1String("%SOLDE")) * (20 - 6), 250};
-}
-
 [[noreturn]] void refuser(const QString& fichier, int ligne, const QString& raison)
 {
     throw ErreurFichierLot(QStringLiteral("Fichier de lot « %1 », ligne %2 : %3").arg(fichier).arg(ligne).arg(raison));
@@ -117,6 +89,184 @@ Place placeTexte(const QString& nom, const QString& texte)
 {
     throw ErreurFichierLot(QStringLiteral("Fichier de lot « %1 » : %2").arg(fichier, raison));
 }
+
+// One reading of a job's text, line by line: each refusal names the file, the line, the key
+// and the value in hand.
+class Analyse
+{
+public:
+    explicit Analyse(FichierLot& job) : m_job(job), m_fichier(nomFichier(job.chemin)) {}
+
+    void lire(int numero, const QString& ligne)
+    {
+        m_numero = numero;
+        if (ligne.isEmpty() || ligne.startsWith(QLatin1Char(';')) || ligne.startsWith(QLatin1Char('#')))
+            return;
+        if (ligne.startsWith(QLatin1Char('[')))
+            lireEntete(ligne);
+        else
+            lireCle(ligne);
+    }
+
+    // Refused here rather than lost in the run: a box that the source hides, boxes that
+    // exclude each other, a CSV source without its file.
+    void verifierJob() const
+    {
+        const int source = m_job.rgSource.value_or(ControleurSelection::ClientsActifs);
+        for (const CaseOperation& d : CasesOperations())
+            if (m_job.cochee(d.id) && !d.sources.isEmpty() && !d.sources.contains(source))
+                refuserJob(m_fichier, QStringLiteral("%1=1 n'est pas possible avec rgSource=%2 : %3")
+                                          .arg(d.nom).arg(source).arg(d.raisonSource));
+        for (const CaseOperation& d : CasesOperations())
+            for (CaseOption exclue : d.exclues)
+                if (m_job.cochee(d.id) && m_job.cochee(exclue))
+                    refuserJob(m_fichier, QStringLiteral("%1=1 et %2=1 s'excluent : n'en cochez qu'une.")
+                                              .arg(d.nom, ControleurOptions::nomCase(exclue)));
+        if (source == ControleurSelection::FichierCsv && !m_job.JvFilenameEdit1)
+            refuserJob(m_fichier,
+                       QStringLiteral("rgSource=0 demande le fichier CSV des clients dans la clé JvFilenameEdit1."));
+    }
+
+private:
+    [[noreturn]] void refuserLigne(const QString& raison) const { refuser(m_fichier, m_numero, raison); }
+
+    void lireEntete(const QString& ligne)
+    {
+        if (!ligne.endsWith(QLatin1Char(']')))
+            refuserLigne(QStringLiteral("en-tête de section mal formé « %1 ».").arg(entree::extrait(ligne)));
+        const QString nom = ligne.mid(1, ligne.size() - 2).trimmed();
+        if (nom.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0)
+            m_section = QStringLiteral("Selection");
+        else if (nom.compare(QLatin1String("Options"), Qt::CaseInsensitive) == 0)
+            m_section = QStringLiteral("Options");
+        else
+            refuserLigne(QStringLiteral("section inconnue [%1] (sections admises : [Selection], [Options]).")
+                             .arg(entree::extrait(nom)));
+        // As for a key given twice: which of the two would the operator have meant?
+        if (m_sections.contains(m_section))
+            refuserLigne(QStringLiteral("la section [%1] est déjà donnée ligne %2 : réunissez ses clés "
+                                        "sous un seul en-tête.")
+                             .arg(m_section).arg(m_sections.value(m_section)));
+        m_sections.insert(m_section, m_numero);
+    }
+
+    void lireCle(const QString& ligne)
+    {
+        const qsizetype egal = ligne.indexOf(QLatin1Char('='));
+        if (egal <= 0)
+            refuserLigne(QStringLiteral("ligne illisible « %1 » (attendu : clé=valeur).").arg(entree::extrait(ligne)));
+        const QString nom = ligne.left(egal).trimmed();
+        m_valeur = ligne.mid(egal + 1).trimmed();
+        if (m_section.isEmpty())
+            refuserLigne(QStringLiteral("la clé « %1 » précède toute section.").arg(entree::extrait(nom)));
+        const Cle* cle = trouverCle(m_section, nom);
+        if (!cle)
+            refuserLigne(QStringLiteral("clé inconnue « %1 » (valeur « %2 ») dans la section [%3].")
+                             .arg(entree::extrait(nom), entree::extrait(m_valeur), m_section));
+        m_nom = cle->nom;
+        const QString id = m_section + QLatin1Char('/') + m_nom;
+        if (m_vues.contains(id))
+            refuserLigne(QStringLiteral("la clé « %1 » est déjà donnée ligne %2.").arg(m_nom).arg(m_vues.value(id)));
+        m_vues.insert(id, m_numero);
+        m_job.lignes.insert(m_nom, m_numero);
+        lireValeur(cle->genre);
+    }
+
+    void lireValeur(Genre genre)
+    {
+        switch (genre) {
+        case Genre::Source: m_job.rgSource = entier(2, QStringLiteral("0, 1 ou 2")); break;
+        case Genre::Chemin: lireChemin(); break;
+        case Genre::Drapeau: m_job.cbxMultiCentre = entier(1, QStringLiteral("0 ou 1")) == 1; break;
+        case Genre::Case:
+            m_job.cases.insert(*ControleurOptions::caseParNom(m_nom), entier(1, QStringLiteral("0 ou 1")) == 1);
+            break;
+        case Genre::Texte: lireTexte(); break;
+        case Genre::Date: lireDate(); break;
+        case Genre::Montant: lireMontant(); break;
+        case Genre::Choix: m_job.rgChoix2 = entier(1, QStringLiteral("0 (Pourcent.) ou 1 (Fixe)")); break;
+        case Genre::Liste: lireId(); break;
+        case Genre::TypeMessage:
+            m_job.MessageType = entier(2, QStringLiteral("0 (Remarque), 1 (Alerte) ou 2 (Message)"));
+            break;
+        }
+    }
+
+    [[noreturn]] void refuserValeur(const QString& attendu) const
+    {
+        refuserLigne(QStringLiteral("valeur « %1 » de la clé « %2 » non valide (attendu : %3).")
+                         .arg(entree::extrait(m_valeur), m_nom, attendu));
+    }
+
+    int entier(int maximum, const QString& attendu) const
+    {
+        static const QRegularExpression chiffre(QStringLiteral("^[0-9]$"));
+        if (!chiffre.match(m_valeur).hasMatch() || m_valeur.toInt() > maximum)
+            refuserValeur(attendu);
+        return m_valeur.toInt();
+    }
+
+    void lireChemin()
+    {
+        if (m_valeur.isEmpty())
+            refuserValeur(QStringLiteral("le chemin d'un fichier CSV"));
+        m_job.JvFilenameEdit1 = QFileInfo(m_valeur).isRelative()
+            ? QFileInfo(QFileInfo(m_job.chemin).absoluteDir(), m_valeur).absoluteFilePath()
+            : m_valeur;
+    }
+
+    void lireTexte()
+    {
+        const QString texte = texteJob(m_valeur);
+        const ChampTexte& champ = ChampNomme(ChampsTexte(), m_nom);
+        const qsizetype place = champ.place(texte);
+        if (place > champ.placeMax)
+            refuserLigne(QStringLiteral("le texte de la clé « %1 » prendrait %2 caractères dans la base, "
+                                        "qui en reçoit %3 au plus : raccourcissez-le.")
+                             .arg(m_nom).arg(place).arg(champ.placeMax));
+        m_job.textes.insert(m_nom, texte);
+    }
+
+    void lireDate()
+    {
+        static const QRegularExpression forme(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+        const QDate d = QDate::fromString(m_valeur, QStringLiteral("yyyy-MM-dd"));
+        if (!forme.match(m_valeur).hasMatch() || !d.isValid())
+            refuserValeur(QStringLiteral("une date aaaa-mm-jj"));
+        m_job.dates.insert(m_nom, d);
+    }
+
+    void lireMontant()
+    {
+        static const QRegularExpression nombre(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]{0,2})?$"));
+        const auto d = decimaux::depuisTexte(m_valeur, 2);
+        if ((d && qAbs(d->valeur) > decimaux::kCentimesMax) || (!d && nombre.match(m_valeur).hasMatch()))
+            refuserLigne(QStringLiteral("valeur « %1 » de la clé « %2 » trop grande (les montants vont de -%3 à %3).")
+                             .arg(entree::extrait(m_valeur), m_nom, fb::Decimal{decimaux::kCentimesMax, -2}.texte()));
+        if (!d)
+            refuserValeur(QStringLiteral("un nombre, un point pour les décimales, deux décimales au plus"));
+        m_job.montants.insert(m_nom, *d);
+    }
+
+    void lireId()
+    {
+        static const QRegularExpression forme(QStringLiteral("^-?[0-9]{1,19}$"));
+        bool ok = false;
+        const qint64 id = m_valeur.toLongLong(&ok);
+        if (!forme.match(m_valeur).hasMatch() || !ok)
+            refuserValeur(QStringLiteral("un identifiant entier"));
+        m_job.listes.insert(m_nom, id);
+    }
+
+    FichierLot& m_job;
+    const QString m_fichier;
+    QString m_section;
+    int m_numero = 0;
+    QString m_nom;      // the key in hand, as the format spells it
+    QString m_valeur;   // its value, trimmed
+    QMap<QString, int> m_vues;       // "Section/clé" → line
+    QMap<QString, int> m_sections;   // section → line of its header
+};
 
 } // namespace
 
@@ -148,151 +298,11 @@ FichierLot FichierLot::analyser(const QString& chemin, const QString& texte)
 {
     FichierLot job;
     job.chemin = chemin;
-    const QString fichier = nomFichier(chemin);
-
-    QString section;
-    QMap<QString, int> vues;   // "Section/clé" → line
-    QMap<QString, int> sections;   // section → line of its header
+    Analyse analyse(job);
     const QStringList lignes = texte.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (int n = 0; n < lignes.size(); ++n) {
-        const int numero = n + 1;
-        const QString ligne = lignes.at(n).trimmed();
-        if (ligne.isEmpty() || ligne.startsWith(QLatin1Char(';')) || ligne.startsWith(QLatin1Char('#')))
-            continue;
-        if (ligne.startsWith(QLatin1Char('['))) {
-            if (!ligne.endsWith(QLatin1Char(']')))
-                refuser(fichier, numero, QStringLiteral("en-tête de section mal formé « %1 ».").arg(entree::extrait(ligne)));
-            const QString nom = ligne.mid(1, ligne.size() - 2).trimmed();
-            if (nom.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0)
-                section = QStringLiteral("Selection");
-            else if (nom.compare(QLatin1String("Options"), Qt::CaseInsensitive) == 0)
-                section = QStringLiteral("Options");
-            else
-                refuser(fichier, numero, QStringLiteral("section inconnue [%1] (sections admises : [Selection], [Options]).")
-                                             .arg(entree::extrait(nom)));
-            // As for a key given twice: which of the two would the operator have meant?
-            if (sections.contains(section))
-                refuser(fichier, numero, QStringLiteral("la section [%1] est déjà donnée ligne %2 : réunissez ses clés "
-                                                        "sous un seul en-tête.")
-                                             .arg(section).arg(sections.value(section)));
-            sections.insert(section, numero);
-            continue;
-        }
-        const qsizetype egal = ligne.indexOf(QLatin1Char('='));
-        if (egal <= 0)
-            refuser(fichier, numero, QStringLiteral("ligne illisible « %1 » (attendu : clé=valeur).").arg(entree::extrait(ligne)));
-        const QString nom = ligne.left(egal).trimmed();
-        const QString valeur = ligne.mid(egal + 1).trimmed();
-        if (section.isEmpty())
-            refuser(fichier, numero, QStringLiteral("la clé « %1 » précède toute section.").arg(entree::extrait(nom)));
-        const Cle* cle = trouverCle(section, nom);
-        if (!cle)
-            refuser(fichier, numero, QStringLiteral("clé inconnue « %1 » (valeur « %2 ») dans la section [%3].")
-                                         .arg(entree::extrait(nom), entree::extrait(valeur), section));
-        const QString nomCle = cle->nom;
-        const QString id = section + QLatin1Char('/') + nomCle;
-        if (vues.contains(id))
-            refuser(fichier, numero, QStringLiteral("la clé « %1 » est déjà donnée ligne %2.").arg(nomCle).arg(vues.value(id)));
-        vues.insert(id, numero);
-        job.lignes.insert(nomCle, numero);
-        const auto invalide = [&](const QString& attendu) {
-            return QStringLiteral("valeur « %1 » de la clé « %2 » non valide (attendu : %3).")
-                .arg(entree::extrait(valeur), nomCle, attendu);
-        };
-
-        switch (cle->genre) {
-        case Genre::Source:
-            if (const auto n = entierParmi(valeur, 2))
-                job.rgSource = *n;
-            else
-                refuser(fichier, numero, invalide(QStringLiteral("0, 1 ou 2")));
-            break;
-        case Genre::Chemin:
-            if (valeur.isEmpty())
-                refuser(fichier, numero, invalide(QStringLiteral("le chemin d'un fichier CSV")));
-            job.JvFilenameEdit1 = QFileInfo(valeur).isRelative()
-                ? QFileInfo(QFileInfo(chemin).absoluteDir(), valeur).absoluteFilePath()
-                : valeur;
-            break;
-        case Genre::Drapeau:
-        case Genre::Case: {
-            const auto n = entierParmi(valeur, 1);
-            if (!n)
-                refuser(fichier, numero, invalide(QStringLiteral("0 ou 1")));
-            if (cle->genre == Genre::Drapeau)
-                job.cbxMultiCentre = *n == 1;
-            else
-                job.cases.insert(*ControleurOptions::caseParNom(nomCle), *n == 1);
-            break;
-        }
-        case Genre::Texte: {
-            const QString texte = texteJob(valeur);
-            const Place place = placeTexte(nomCle, texte);
-            if (place.longueur > place.maximum)
-                refuser(fichier, numero, QStringLiteral("le texte de la clé « %1 » prendrait %2 caractères dans la base, "
-                                                        "qui en reçoit %3 au plus : raccourcissez-le.")
-                                             .arg(nomCle).arg(place.longueur).arg(place.maximum));
-            job.textes.insert(nomCle, texte);
-            break;
-        }
-        case Genre::Date: {
-            static const QRegularExpression forme(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
-            const QDate d = QDate::fromString(valeur, QStringLiteral("yyyy-MM-dd"));
-            if (!forme.match(valeur).hasMatch() || !d.isValid())
-                refuser(fichier, numero, invalide(QStringLiteral("une date aaaa-mm-jj")));
-            job.dates.insert(nomCle, d);
-            break;
-        }
-        case Genre::Montant: {
-            static const QRegularExpression nombre(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]{0,2})?$"));
-            const auto d = decimaux::depuisTexte(valeur, 2);
-            if ((d && qAbs(d->valeur) > decimaux::kCentimesMax) || (!d && nombre.match(valeur).hasMatch()))
-                refuser(fichier, numero, QStringLiteral("valeur « %1 » de la clé « %2 » trop grande (les montants vont de "
-                                                        "-%3 à %3).")
-                                             .arg(entree::extrait(valeur), nomCle,
-                                                  fb::Decimal{decimaux::kCentimesMax, -2}.texte()));
-            if (!d)
-                refuser(fichier, numero, invalide(QStringLiteral("un nombre, un point pour les décimales, deux décimales au plus")));
-            job.montants.insert(nomCle, *d);
-            break;
-        }
-        case Genre::Choix:
-            if (const auto n = entierParmi(valeur, 1))
-                job.rgChoix2 = *n;
-            else
-                refuser(fichier, numero, invalide(QStringLiteral("0 (Pourcent.) ou 1 (Fixe)")));
-            break;
-        case Genre::Liste: {
-            static const QRegularExpression forme(QStringLiteral("^-?[0-9]{1,19}$"));
-            bool ok = false;
-            const qint64 id = valeur.toLongLong(&ok);
-            if (!forme.match(valeur).hasMatch() || !ok)
-                refuser(fichier, numero, invalide(QStringLiteral("un identifiant entier")));
-            job.listes.insert(nomCle, id);
-            break;
-        }
-        case Genre::TypeMessage:
-            if (const auto n = entierParmi(valeur, 2))
-                job.MessageType = *n;
-            else
-                refuser(fichier, numero, invalide(QStringLiteral("0 (Remarque), 1 (Alerte) ou 2 (Message)")));
-            break;
-        }
-    }
-
-    // Refused here rather than lost in the run: a box that the source hides, boxes that
-    // exclude each other.
-    const int source = job.rgSource.value_or(ControleurSelection::ClientsActifs);
-    for (const CaseOperation& d : CasesOperations())
-        if (job.cochee(d.id) && !d.sources.isEmpty() && !d.sources.contains(source))
-            refuserJob(fichier, QStringLiteral("%1=1 n'est pas possible avec rgSource=%2 : %3").arg(d.nom).arg(source).arg(d.raisonSource));
-    for (const CaseOperation& d : CasesOperations())
-        for (CaseOption exclue : d.exclues)
-            if (job.cochee(d.id) && job.cochee(exclue))
-                refuserJob(fichier, QStringLiteral("%1=1 et %2=1 s'excluent : n'en cochez qu'une.")
-                                        .arg(d.nom, ControleurOptions::nomCase(exclue)));
-    if (source == ControleurSelection::FichierCsv && !job.JvFilenameEdit1)
-        refuserJob(fichier, QStringLiteral("rgSource=0 demande le fichier CSV des clients dans la clé JvFilenameEdit1."));
+    for (int n = 0; n < lignes.size(); ++n)
+        analyse.lire(n + 1, lignes.at(n).trimmed());
+    analyse.verifierJob();
     return job;
 }
 

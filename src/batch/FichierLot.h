@@ -2,9 +2,8 @@
 // The job file of "--batch": the options of one run, under the control names of the pages,
 //
 //   [Selection]  rgSource, JvFilenameEdit1, cbxMultiCentre
-//   [Options]    the seven boxes, Memo1, mmoSolde, the six dates, edtMontant3, edtMontant4,
-//                edtValeur1, rgChoix2, cbModes, cbModes2, cbModes4, cbArticle, cbArticle2,
-//                MessageType
+//   [Options]    the boxes (the box table, Operations.h), the texts, the dates, the amounts,
+//                rgChoix2, the lists (the field tables, ValeursOptions.h), MessageType
 //
 // read and checked completely before any connection: a job that cannot be read, an unknown
 // section or key, a key given twice, a value that does not parse, a box that its source hides
@@ -49,7 +48,7 @@ struct FichierLot
     std::optional<bool> cbxMultiCentre;
 
     QMap<CaseOption, bool> cases;
-    QMap<QString, QString> textes;         // Memo1, mmoSolde ("\n" already a line break)
+    QMap<QString, QString> textes;         // "\n" already a line break
     QMap<QString, QDate> dates;
     QMap<QString, fb::Decimal> montants;
     std::optional<int> rgChoix2;

@@ -2,8 +2,14 @@
 
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
+#include "db/Modeles.h"
+#include "operator/OperatorInterface.h"
+
+// Each operation's checks, filling and boxes' click handling, then the tables that name them.
 
 namespace {
+
+using namespace remplissage;
 
 const QString kDates = QStringLiteral("La date de fin ne peut être inférieure à la date de début");
 
@@ -51,7 +57,120 @@ QString verifierEcheance(const ValeursOptions& v, ContexteVerification&, bool&)
     return QString();
 }
 
+// The fillings: each placeholder of the template replaced by the text of its value. An item
+// that is not chosen fills as id 0 (the checks refuse such a run before any filling).
+
+QString remplirMSQL6(const ValeursOptions& v, const Centres& c)
+{
+    return substituer(TexteModele(QStringLiteral("mSQL6")),
+                      {
+                          {QStringLiteral(":IDCENTRE"), entier(c.centre)},
+                          {QStringLiteral(":ECHEIDMOD"), entier(v.cbModes4.value_or(0))},
+                          {QStringLiteral(":DATE1"), date(v.edtDateEch1)},
+                          {QStringLiteral(":DATE2"), date(v.edtDateEch2)},
+                          {QStringLiteral(":MONTANT1"), montant(v.edtMontant3)},
+                          {QStringLiteral(":MONTANT2"), montant(v.edtMontant4)},
+                          // Four decimals: the server divides it by 100, and two would cut
+                          // a fractional percentage (112.5 % would act as 112 %).
+                          {QStringLiteral(":VALEUR"), montant(v.edtValeur1, 4)},
+                          {QStringLiteral(":CHOIX"), entier(v.rgChoix2)},
+                          {QStringLiteral(":MODE"), drapeau(v.coche(CaseOption::cbModifMontant2))},
+                      });
+}
+
+QString remplirMSQL1(const ValeursOptions& v, const Centres& c)
+{
+    return substituer(TexteModele(QStringLiteral("mSQL1")),
+                      {
+                          {QStringLiteral("%CENTRE%"), entier(c.centre)},
+                          {QStringLiteral("%DATE1%"), date(v.edtDateInc)},
+                          {QStringLiteral("%DATE2%"), date(v.edtDate2Inc)},
+                      });
+}
+
+QString remplirMSQL2(const ValeursOptions& v, const Centres& c)
+{
+    return substituer(TexteModele(QStringLiteral("mSQL2")),
+                      {
+                          {QStringLiteral("%CENTRE%"), entier(c.centre)},
+                          {QStringLiteral("%MSG%"), texteCite(finsDeLigneCrLf(v.Memo1) + kCaractere127)},
+                      });
+}
+
+QString remplirMSQL3(const ValeursOptions& v, const Centres& c)
+{
+    const tArticle article = v.cbArticle.value_or(tArticle{});
+    return substituer(TexteModele(QStringLiteral("mSQL3")),
+                      {
+                          {QStringLiteral("%CENTRE%"), entier(c.centre)},
+                          {QStringLiteral(":ECHE_IDTVA"), entier(article.IdTva)},
+                          {QStringLiteral(":ECHE_IDMOD"), entier(v.cbModes.value_or(0))},
+                          {QStringLiteral(":ECHE_IDART"), entier(article.Id)},
+                          {QStringLiteral(":ECHE_PROCHAINE"), date(v.edtDateEch)},
+                          {QStringLiteral(":ECHE_MONTANT"), prix(article.Prix)},
+                          {QStringLiteral(":ECHE_LIBELLE"), texteCite(article.Nom + kCaractere127)},
+                      });
+}
+
+QString remplirMSQL4(const ValeursOptions& v, const Centres& c)
+{
+    // ":IDCENTRE" is also the block variable of this template: only its first two
+    // occurrences, on the WHERE line, are the placeholder.
+    return substituer(TexteModele(QStringLiteral("mSQL4")),
+                      {
+                          {QStringLiteral("%CENTRE%"), entier(c.centre)},
+                          {QStringLiteral(":IDCENTRE"), entier(c.selection), 2},
+                          {QStringLiteral(":REG_IDMOD"), entier(v.cbModes2.value_or(0))},
+                          {QStringLiteral(":REG_DATE_PAIEMENT"), date(v.edtDateAnnul)},
+                      });
+}
+
+QString remplirMSQL7(const ValeursOptions& v, const Centres& c)
+{
+    const tArticle article = v.cbArticle2.value_or(tArticle{});
+    return substituer(TexteModele(QStringLiteral("mSQL7")),
+                      {
+                          {QStringLiteral(":IDCENTRE"), entier(c.selection)},
+                          {QStringLiteral(":IDARTICLE"), entier(article.Id)},
+                          {QStringLiteral(":MSG"), texteCite(finsDeLigneCrLf(rogner(v.mmoSolde)))},
+                          {QStringLiteral(":CMGTYPE"), entier(v.typeMessage)},
+                      });
+}
+
 } // namespace
+
+// The boxes' own click handling, run after the exclusions; a friend of the controller.
+struct ClicsOperations
+{
+    static void cbCreate(ControleurOptions& o)
+    {
+        const bool c = o.coche(CaseOption::cbCreate);
+        if (c) {
+            o.m_valeurs.edtDateEch = PremierDuMois(o.aujourdhui()).addMonths(1).addDays(4);
+            Q_EMIT o.dateChange(QStringLiteral("edtDateEch"));
+            o.remplir({QStringLiteral("cbModes"), QStringLiteral("cbArticle")});
+        }
+        if (!o.elements(QStringLiteral("cbModes")).isEmpty() && !o.elements(QStringLiteral("cbArticle")).isEmpty()) {
+            o.setChoix(QStringLiteral("cbModes"), 0);
+            o.setChoix(QStringLiteral("cbArticle"), 0);
+            o.rafraichirMontant();
+        } else if (c) {
+            o.m_operateur.avertissement(QStringLiteral("Pas de configuration trouvée"));
+            o.setCoche(CaseOption::cbCreate, false);
+        }
+    }
+
+    // On every click, ticked or not.
+    static void cbAnnulation(ControleurOptions& o) { o.remplirEtChoisir(QStringLiteral("cbModes2")); }
+    // Either amount box.
+    static void cbModifMontant(ControleurOptions& o) { o.remplirEtChoisir(QStringLiteral("cbModes4")); }
+
+    static void cbSolde(ControleurOptions& o)
+    {
+        if (o.coche(CaseOption::cbSolde))
+            o.remplir({QStringLiteral("cbArticle2")});   // no item chosen: the operator picks it
+    }
+};
 
 bool Operation::cochee(const ValeursOptions& v) const
 {
@@ -63,31 +182,30 @@ bool Operation::cochee(const ValeursOptions& v) const
 
 const QList<Operation>& Operations()
 {
-    using namespace remplissage;
     static const QList<Operation> operations = {
         {QStringLiteral("mSQL6"), QStringLiteral("Modification du montant de la prochaine échéance..."),
-         {CaseOption::cbModifMontant, CaseOption::cbModifMontant2}, RemplirMSQL6, 2, verifierMontants,
+         {CaseOption::cbModifMontant, CaseOption::cbModifMontant2}, remplirMSQL6, 2, verifierMontants,
          &ValeursOptions::cbModes4},
         {QStringLiteral("mSQL1"), QStringLiteral("Modification des prélèvements..."), {CaseOption::cbIncPrel},
-         RemplirMSQL1, 1, verifierReport, nullptr},
-        {QStringLiteral("mSQL2"), QStringLiteral("Création des messages..."), {CaseOption::cbMsg}, RemplirMSQL2, 3,
+         remplirMSQL1, 1, verifierReport, nullptr},
+        {QStringLiteral("mSQL2"), QStringLiteral("Création des messages..."), {CaseOption::cbMsg}, remplirMSQL2, 3,
          verifierMessage, nullptr},
-        {QStringLiteral("mSQL3"), QStringLiteral("Création des échéances..."), {CaseOption::cbCreate}, RemplirMSQL3, 5,
+        {QStringLiteral("mSQL3"), QStringLiteral("Création des échéances..."), {CaseOption::cbCreate}, remplirMSQL3, 5,
          verifierEcheance, &ValeursOptions::cbModes},
         {QStringLiteral("mSQL4"), QStringLiteral("Annulation des prélèvements..."), {CaseOption::cbAnnulation},
-         RemplirMSQL4, 6, nullptr, &ValeursOptions::cbModes2},
-        {QStringLiteral("mSQL7"), QStringLiteral("Remise à zéro des soldes..."), {CaseOption::cbSolde}, RemplirMSQL7, 4,
+         remplirMSQL4, 6, nullptr, &ValeursOptions::cbModes2},
+        {QStringLiteral("mSQL7"), QStringLiteral("Remise à zéro des soldes..."), {CaseOption::cbSolde}, remplirMSQL7, 4,
          verifierSolde, nullptr},
     };
     return operations;
 }
 
-const Operation* OperationParModele(const QString& modele)
+int NombreOperations(const ValeursOptions& v)
 {
+    int n = 0;
     for (const Operation& op : Operations())
-        if (op.modele == modele)
-            return &op;
-    return nullptr;
+        n += op.cochee(v) ? 1 : 0;
+    return n;
 }
 
 QString VerifierOperations(const ValeursOptions& v, ContexteVerification& contexte, bool& confirme)
@@ -117,20 +235,28 @@ const QList<CaseOperation>& CasesOperations()
 {
     using C = CaseOption;
     using S = ControleurSelection;
+    using K = ClicsOperations;
+    const auto noms = [](std::initializer_list<const char*> n) {
+        QStringList l;
+        for (const char* nom : n)
+            l << QLatin1String(nom);
+        return l;
+    };
     static const QList<CaseOperation> cases = {
-        {C::cbMsg, QStringLiteral("cbMsg"), {}, {}, {}, {}, nullptr},
-        {C::cbIncPrel, QStringLiteral("cbIncPrel"), {}, {}, {}, {}, &ControleurOptions::cbIncPrelClick},
-        {C::cbCreate, QStringLiteral("cbCreate"), {}, {}, {}, {}, &ControleurOptions::cbCreateClick},
+        {C::cbMsg, QStringLiteral("cbMsg"), {}, {}, {}, {}, {}, nullptr},
+        {C::cbIncPrel, QStringLiteral("cbIncPrel"), {}, {}, {}, {}, noms({"Label2", "Label15", "edtDateInc", "edtDate2Inc"}),
+         nullptr},
+        {C::cbCreate, QStringLiteral("cbCreate"), {}, {}, {}, {}, noms({"pnlEcheance"}), K::cbCreate},
         {C::cbAnnulation, QStringLiteral("cbAnnulation"), QStringLiteral("cbAnnulation"),
          {S::FichierCsv, S::TableTemporaire}, QStringLiteral("cette source n'offre pas l'annulation des prélèvements."),
-         {}, &ControleurOptions::cbAnnulationClick},
-        {C::cbModifMontant, QStringLiteral("cbModifMontant"), {}, {}, {}, {C::cbModifMontant2},
-         &ControleurOptions::cbModifMontantClick},
+         {}, noms({"pnlAnnulation"}), K::cbAnnulation},
+        {C::cbModifMontant, QStringLiteral("cbModifMontant"), {}, {}, {}, {C::cbModifMontant2}, noms({"pnlMontant2"}),
+         K::cbModifMontant},
         {C::cbModifMontant2, QStringLiteral("cbModifMontant2"), {}, {}, {}, {C::cbModifMontant, C::cbIncPrel},
-         &ControleurOptions::cbModifMontant2Click},
+         noms({"pnlMontant2"}), K::cbModifMontant},
         {C::cbSolde, QStringLiteral("cbSolde"), QStringLiteral("pnlRazSolde"), {S::FichierCsv},
          QStringLiteral("seule la source 0 (fichier CSV) offre la remise à 0 des soldes."), {},
-         &ControleurOptions::cbSoldeClick},
+         noms({"lblArticle", "cbArticle2", "mmoSolde"}), K::cbSolde},
     };
     return cases;
 }

@@ -1,14 +1,15 @@
 #pragma once
 // The batch operations and their boxes, one entry each: the run, the checks, the options
 // page's controller and the job file take what they know of an operation from these tables.
-// A new operation is its template in templates/, its box in CaseOption and its values in
-// ValeursOptions, its filling in Remplissage, one entry in each table (Operations.cpp), its
-// click handling in the controller and its section of the options page.
+// A new operation is its template in templates/, its box in CaseOption, its values and their
+// field rows (ValeursOptions.h and .cpp), its filling, checks and click handling with one entry
+// in each table (Operations.cpp), and its section of the options page (PageOptions.cpp).
 #include "batch/Remplissage.h"
 #include "batch/ValeursOptions.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class ControleurOptions;
@@ -41,7 +42,8 @@ struct Operation
 
 // In the order of the run.
 const QList<Operation>& Operations();
-const Operation* OperationParModele(const QString& modele);
+// How many operations the ticked boxes start.
+int NombreOperations(const ValeursOptions& v);
 
 // The checks of every ticked operation: the first warning, or empty when all pass.
 QString VerifierOperations(const ValeursOptions& v, ContexteVerification& contexte, bool& confirme);
@@ -54,7 +56,8 @@ struct CaseOperation
     QList<int> sources;          // the client sources that show that field; empty: every source
     QString raisonSource;        // why a job cannot tick the box with another source
     QList<CaseOption> exclues;   // unticked when this box is ticked; a job cannot tick both
-    void (ControleurOptions::*clic)();   // its own click handling, after the exclusions
+    QStringList montres;         // shown by its click when it is ticked, hidden when it is not
+    void (*clic)(ControleurOptions&);   // the rest of its click handling, after the exclusions
 };
 
 // In the page's order.

@@ -1,8 +1,9 @@
 #pragma once
-// Filling the operation templates: each placeholder of an operation is replaced by the text of
-// its value, and the result is the script handed to the script runner. Pure functions: the
-// templates never change, every run fills fresh copies from the values of that moment.
-#include "batch/ValeursOptions.h"
+// What the fillings of the operation templates (Operations.cpp) are made of: each placeholder
+// of an operation is replaced by the text of its value, and the result is the script handed to
+// the script runner. Pure functions: the templates never change, every run fills fresh copies
+// from the values of that moment.
+#include "db/Decimal.h"
 
 #include <QDate>
 #include <QList>
@@ -20,6 +21,10 @@ QString drapeau(bool coche);                          // -1, 0
 // The text without its leading and trailing characters of code 32 or below, as the
 // templates receive the memos.
 QString rogner(const QString& texte);
+// The memo editors hold LF; the scripts carry CR LF as the Windows memo gives it.
+QString finsDeLigneCrLf(QString texte);
+// The character the fillings add at the end of a message and of an entry's label.
+inline const QChar kCaractere127(127);
 
 struct Remplacement
 {
@@ -39,14 +44,5 @@ struct Centres
     qint32 centre = 0;
     qint32 selection = 0;
 };
-
-// One filling per operation; an item that is not chosen fills as id 0 (the run's checks refuse
-// such a run before any filling).
-QString RemplirMSQL6(const ValeursOptions& v, const Centres& c);   // amounts
-QString RemplirMSQL1(const ValeursOptions& v, const Centres& c);   // postponement
-QString RemplirMSQL2(const ValeursOptions& v, const Centres& c);   // message
-QString RemplirMSQL3(const ValeursOptions& v, const Centres& c);   // schedule entry
-QString RemplirMSQL4(const ValeursOptions& v, const Centres& c);   // cancellation
-QString RemplirMSQL7(const ValeursOptions& v, const Centres& c);   // balance reset
 
 } // namespace remplissage

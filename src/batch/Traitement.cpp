@@ -152,8 +152,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
     m_session.NbErreurs = 0;
     m_nettoye = false;
     const ValeursOptions v = m_options.valeurs();
-    for (const Operation& op : Operations())
-        r.nombreOperations += op.cochee(v) ? 1 : 0;
+    r.nombreOperations = NombreOperations(v);
     // The run log and the undo journal of a real run have nowhere to go: nothing starts.
     if (!simulation && (m_dossierJournal.isEmpty() || m_dossierAnnulation.isEmpty())) {
         m_operateur.erreur(TexteSansDossierDonnees());

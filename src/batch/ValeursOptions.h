@@ -1,12 +1,17 @@
 #pragma once
-// Everything the batch run reads from the options page, taken at one moment. The batch run
-// and the filling of the operation scripts read this type only, never a widget.
+// Everything the batch run reads from the options page, taken at one moment, and the option
+// fields, one table per kind (texts, dates, amounts, lists): the options controller, the job
+// file (its keys, its reading and its writing), the options page and the fuzz targets take every
+// field from these rows. A new field is its member in ValeursOptions and its row in
+// ValeursOptions.cpp; the boxes have their table beside the operations (Operations.h).
 #include "batch/Article.h"
 #include "db/Decimal.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <optional>
+#include <stdexcept>
 
 // The boxes of the options page, one per operation but the amounts (two boxes, one
 // operation); their rules are in the operation table (Operations.h).
@@ -50,3 +55,77 @@ struct ValeursOptions
 
     int typeMessage = 1;   // 1 "Alerte", 2 "Message", 0 "Remarque"
 };
+
+inline QDate PremierDuMois(const QDate& jour)
+{
+    return QDate(jour.year(), jour.month(), 1);
+}
+
+// Every row names its control, which is also its key in a job file.
+
+// A text the operator types.
+struct ChampTexte
+{
+    QString nom;
+    QString ValeursOptions::*membre;
+    // The characters the text takes in the column it ends in, and that column's room: longer,
+    // the server would refuse the operation, so a job file cannot give it.
+    qsizetype (*place)(const QString& texte);
+    qsizetype placeMax;
+};
+
+// When a job is applied, a box's click or another choice may put its own value in a field
+// before the job's values: behind it the job file holds the field's value whatever it is.
+using Ecrasee = bool (*)(const ValeursOptions& v, const ValeursOptions& depart);
+
+struct ChampDate
+{
+    QString nom;
+    QDate ValeursOptions::*membre;
+    QDate (*depart)(const QDate& aujourdhui);    // the page's start value
+    QDate (*minimum)(const QDate& aujourdhui);   // nullptr: none
+    Ecrasee ecrasee;                             // nullptr: never
+};
+
+// Two decimals; the start values are ValeursOptions' own.
+struct ChampMontant
+{
+    QString nom;
+    fb::Decimal ValeursOptions::*membre;
+    Ecrasee ecrasee;
+};
+
+// A list the database fills, with its parallel list: payment-method ids, or articles.
+struct ChampListe
+{
+    QString nom;
+    const char* sql;   // id and text of each item; an article's price and VAT id follow when `tarif`
+    std::optional<qint64> ValeursOptions::*id;          // a payment-method list, else nullptr
+    std::optional<tArticle> ValeursOptions::*article;   // an article list, else nullptr
+    bool tarif;
+
+    std::optional<qint64> idChoisi(const ValeursOptions& v) const
+    {
+        if (id)
+            return v.*id;
+        const std::optional<tArticle>& a = v.*article;
+        return a ? std::optional<qint64>(a->Id) : std::nullopt;
+    }
+};
+
+// In the page's order.
+const QList<ChampTexte>& ChampsTexte();
+const QList<ChampDate>& ChampsDate();
+const QList<ChampMontant>& ChampsMontant();
+const QList<ChampListe>& ChampsListe();
+
+// The row of that name. A name that no row holds is the caller's fault, not the operator's:
+// it raises std::invalid_argument rather than standing for another field.
+template <class Champ>
+const Champ& ChampNomme(const QList<Champ>& champs, const QString& nom)
+{
+    for (const Champ& c : champs)
+        if (c.nom == nom)
+            return c;
+    throw std::invalid_argument("champ d'options inconnu : " + nom.toStdString());
+}

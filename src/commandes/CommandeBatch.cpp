@@ -31,10 +31,7 @@ int nombreOperations(const FichierLot& job)
     ValeursOptions v;
     for (auto it = job.cases.cbegin(); it != job.cases.cend(); ++it)
         v.setCoche(it.key(), *it);
-    int n = 0;
-    for (const Operation& op : Operations())
-        n += op.cochee(v) ? 1 : 0;
-    return n;
+    return NombreOperations(v);
 }
 
 int codeSortie(const Traitement::Resultat& r, int signal)

@@ -62,7 +62,7 @@ void TestLot::refus()
     options.setDate("edtDateInc", options.dateMinimum("edtDateInc"));
     options.setTexte("Memo1", "avant");
     options.setTypeMessage(0);
-    const auto pages = [&] { return ecriture_lot::TexteLot(ecriture_lot::PagesEnLot(selection, options, {}), {}); };
+    const auto pages = [&] { return ecriture_lot::texteLot(ecriture_lot::pagesEnLot(selection, options, {}), {}); };
     const QString avant = pages();
 
     const QString chemin = e.dossier.filePath("job.ini");

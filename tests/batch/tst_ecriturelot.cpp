@@ -31,8 +31,8 @@ QStringList etat(const Pages& p)
                   QString::number(p.selection.multiCentre()), p.selection.lblCompteTemp(),
                   QString::number(v.cochees), v.Memo1, v.mmoSolde, QString::number(v.rgChoix2),
                   QString::number(v.typeMessage), v.edtMontant3.texte(), v.edtMontant4.texte(), v.edtValeur1.texte()};
-    for (const QString& nom : ControleurOptions::champsDate())
-        e << p.options.date(nom).toString(Qt::ISODate);
+    for (const ChampDate& c : ChampsDate())
+        e << (v.*c.membre).toString(Qt::ISODate);
     for (const auto& id : {v.cbModes, v.cbModes2, v.cbModes4, v.cbArticle ? std::optional(v.cbArticle->Id) : std::nullopt,
                            v.cbArticle2 ? std::optional(v.cbArticle2->Id) : std::nullopt})
         e << (id ? QString::number(*id) : QStringLiteral("-"));
@@ -127,7 +127,7 @@ void TestEcritureLot::allerRetour()
     preparation(pages, dossier);
     const QStringList attendu = etat(pages);
     const QString job = dossier + "/job.ini";
-    ecriture_lot::EnregistrerLot(pages.selection, pages.options, job, 1001, QDateTime(QDate(2026, 3, 14), QTime(15, 9)));
+    ecriture_lot::enregistrerLot(pages.selection, pages.options, job, 1001, QDateTime(QDate(2026, 3, 14), QTime(15, 9)));
 
     QFile f(job);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -151,7 +151,7 @@ void TestEcritureLot::allerRetour()
     pages.options.setCoche(CaseOption::cbMsg, !pages.options.coche(CaseOption::cbMsg));
     pages.options.setTexte("mmoSolde", "autre");
     pages.selection.setMultiCentre(!pages.selection.multiCentre());
-    ecriture_lot::OuvrirLot(pages.selection, pages.options, job);
+    ecriture_lot::ouvrirLot(pages.selection, pages.options, job);
     QCOMPARE(etat(pages), attendu);
     QVERIFY(pages.op.textes("erreur").isEmpty() && neuves.op.textes("erreur").isEmpty());
 }

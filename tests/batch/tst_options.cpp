@@ -122,11 +122,9 @@ void TestOptions::listesParalleles()
     QCOMPARE(t.options.elements(liste), textes(t.e.colonne(sql, 1)));
     QList<qint64> paralleles;
     if (liste.startsWith("cbModes")) {
-        paralleles = liste == "cbModes" ? t.options.ListeModes()
-                   : liste == "cbModes2" ? t.options.ListeModes2() : t.options.ListeModes4();
+        paralleles = t.options.ids(liste);
     } else {
-        const QList<tArticle> articles = liste == "cbArticle" ? t.options.ListeArticles() : t.options.ListeArticlesSolde();
-        for (const tArticle& a : articles)
+        for (const tArticle& a : t.options.articles(liste))
             paralleles << a.Id;
     }
     QCOMPARE(paralleles.size(), ids.size());
@@ -139,7 +137,7 @@ void TestOptions::methodeAjouteeEntreDeuxClics()
 {
     Essai t;
     QVERIFY(t.options.setCoche(CaseOption::cbAnnulation, true));
-    const int avant = t.options.ListeModes2().size();
+    const int avant = t.options.ids("cbModes2").size();
     QVERIFY(t.options.setCoche(CaseOption::cbAnnulation, false));
     // Sorted first by label, so every later item moves by one.
     t.e.executer({"INSERT INTO MODE_PAIEMENT (MOD_ID, MOD_LIBELLE, MOD_TYPE, MOD_NE_PAS_UTILISER) "
@@ -147,7 +145,7 @@ void TestOptions::methodeAjouteeEntreDeuxClics()
     QVERIFY(t.options.setCoche(CaseOption::cbAnnulation, true));
 
     const QStringList elements = t.options.elements("cbModes2");
-    const QList<qint64> ids = t.options.ListeModes2();
+    const QList<qint64> ids = t.options.ids("cbModes2");
     QCOMPARE(ids.size(), avant + 1);
     QCOMPARE(elements.size(), ids.size());
     QVERIFY(ids.contains(90));
@@ -241,7 +239,7 @@ void TestOptions::lectureEnEchec()
     QCOMPARE(erreurs.size(), 1);
     QVERIFY2(erreurs[0].contains("MOD_NE_PAS_UTILISER", Qt::CaseInsensitive), qPrintable(erreurs[0]));
     QVERIFY(t.options.elements("cbModes2").isEmpty());
-    QVERIFY(t.options.ListeModes2().isEmpty());
+    QVERIFY(t.options.ids("cbModes2").isEmpty());
     QCOMPARE(t.options.choix("cbModes2"), -1);
     QVERIFY(!t.e.session.trZelto.isActive());
     // The connection is still usable for the next lookup.
@@ -288,7 +286,7 @@ void TestOptions::exclusions()
     for (const char* nom : {"Label2", "edtDateInc", "Label15", "edtDate2Inc"})
         QCOMPARE(t.options.visible(nom), datesReport);
     QCOMPARE(t.options.visible("pnlMontant2"), panneau);
-    QCOMPARE(t.options.elements("cbModes4").size(), t.options.ListeModes4().size());
+    QCOMPARE(t.options.elements("cbModes4").size(), t.options.ids("cbModes4").size());
     // The panel's values are not reset by the boxes.
     QCOMPARE(t.options.date("edtDateEch1"), QDate::currentDate().addDays(3));
     QCOMPARE(t.options.montant("edtMontant3"), (fb::Decimal{500, -2}));
@@ -324,12 +322,12 @@ void TestOptions::solde()
         QVERIFY(t.options.visible(nom));
     QCOMPARE(t.options.choix("cbArticle2"), -1);
     QVERIFY(!t.options.valeurs().cbArticle2.has_value());
-    for (const tArticle& a : t.options.ListeArticlesSolde()) {
+    for (const tArticle& a : t.options.articles("cbArticle2")) {
         QCOMPARE(a.Prix, (fb::Decimal{0, -4}));
         QCOMPARE(a.IdTva, 0);
     }
     t.options.setChoix("cbArticle2", 0);
-    QCOMPARE(t.options.valeurs().cbArticle2->Id, t.options.ListeArticlesSolde().value(0).Id);
+    QCOMPARE(t.options.valeurs().cbArticle2->Id, t.options.articles("cbArticle2").value(0).Id);
     QVERIFY(t.options.setCoche(CaseOption::cbSolde, false));
     QVERIFY(!t.options.visible("mmoSolde"));
 }
@@ -379,7 +377,8 @@ void TestOptions::choixParId()
 }
 
 // Every operation has its template, filling and boxes; every box belongs to one operation,
-// has its job key, and its exclusions name other boxes, each pair refused in a job file.
+// has its job key, and its exclusions name other boxes, each pair refused in a job file; a
+// field exists by its row only.
 void TestOptions::tableDesOperations()
 {
     QList<CaseOption> vues;
@@ -399,6 +398,11 @@ void TestOptions::tableDesOperations()
             QVERIFY_THROWS_EXCEPTION(ErreurFichierLot, FichierLot::analyser(QStringLiteral("j.ini"), texte));
         }
     }
+    // A field name that no row holds never stands for another field.
+    Essai t;
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, t.options.setTexte("Memo2", "x"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, t.options.setChoix("cbArticle3", 0));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, t.options.dateMinimum("edtDate3"));
 }
 
 QTEST_GUILESS_MAIN(TestOptions)

@@ -231,7 +231,7 @@ void TestPages::dateEcheance()
     QCOMPARE(f.controle<QLabel>("lblMontant")->text(), QStringLiteral("39,95€"));
     auto* cbArticle = f.controle<QComboBox>("cbArticle");
     QVERIFY(!cbArticle->isEditable());
-    QCOMPARE(cbArticle->count(), f.options.ListeArticles().size());
+    QCOMPARE(cbArticle->count(), f.options.articles("cbArticle").size());
     cbArticle->setCurrentIndex(cbArticle->findText("Cours collectif"));
     QCOMPARE(f.controle<QLabel>("lblMontant")->text(), QStringLiteral("12,50€"));
     QCOMPARE(f.options.valeurs().cbArticle->Id, 203);
@@ -255,7 +255,7 @@ void TestPages::exclusions()
         QVERIFY2(!visible(f.controle<QWidget>(nom)), nom);
     QVERIFY(visible(f.controle<QWidget>("pnlMontant2")));
     auto* cbModes4 = f.controle<QComboBox>("cbModes4");
-    QCOMPARE(cbModes4->count(), f.options.ListeModes4().size());
+    QCOMPARE(cbModes4->count(), f.options.ids("cbModes4").size());
     QCOMPARE(cbModes4->currentIndex(), 0);
 }
 
@@ -323,7 +323,7 @@ void TestPages::listeEtIdsApresAjout()
                   "VALUES (91, 'Prélèvement A essai', 4, 0)"});
     cbAnnulation->click();
     QCOMPARE(cbModes2->count(), avant + 1);
-    const QList<qint64> ids = f.options.ListeModes2();
+    const QList<qint64> ids = f.options.ids("cbModes2");
     QCOMPARE(ids.size(), cbModes2->count());
     for (int i = 0; i < ids.size(); ++i)
         QCOMPARE(cbModes2->itemText(i),

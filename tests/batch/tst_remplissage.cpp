@@ -1,7 +1,7 @@
 // Filling of the operation templates: whole scripts against the templates' rule, the value
 // forms, and operator texts that must never end a literal or add a statement.
 #include "db/Modeles.h"
-#include "batch/Remplissage.h"
+#include "batch/Operations.h"
 #include "systeme/Texte.h"
 #include "db/ScriptParser.h"
 
@@ -10,6 +10,15 @@
 namespace {
 
 using remplissage::Centres;
+
+// The filling of the operation whose template is `modele`.
+QString remplir(const QString& modele, const ValeursOptions& v, const Centres& c)
+{
+    for (const Operation& op : Operations())
+        if (op.modele == modele)
+            return op.remplir(v, c);
+    return QString();
+}
 
 ValeursOptions valeursEssai()
 {
@@ -106,7 +115,7 @@ void TestRemplissage::scriptsEntiers_data()
     const Centres c{1001, -1};
     const QString del(QChar(127));
     QTest::newRow("mSQL6, next debit, 112.5 %")
-        << remplissage::RemplirMSQL6(v, c)
+        << remplir("mSQL6", v, c)
         << enSuite(TexteModele("mSQL6"), {{":IDCENTRE", "1001"}, {":ECHEIDMOD", "8"}, {":DATE1", "'01.06.2021'"},
                                           {":DATE2", "'30.06.2021'"}, {":MONTANT1", "0.01"}, {":MONTANT2", "1000.00"},
                                           {":VALEUR", "112.5000"}, {":CHOIX", "0"}, {":MODE", "-1"}});
@@ -116,24 +125,24 @@ void TestRemplissage::scriptsEntiers_data()
     tous.rgChoix2 = 1;
     tous.edtValeur1 = {-500, -2};
     QTest::newRow("mSQL6, every debit, fixed -5")
-        << remplissage::RemplirMSQL6(tous, c)
+        << remplir("mSQL6", tous, c)
         << enSuite(TexteModele("mSQL6"), {{":IDCENTRE", "1001"}, {":ECHEIDMOD", "8"}, {":DATE1", "'01.06.2021'"},
                                           {":DATE2", "'30.06.2021'"}, {":MONTANT1", "0.01"}, {":MONTANT2", "1000.00"},
                                           {":VALEUR", "-5.0000"}, {":CHOIX", "1"}, {":MODE", "0"}});
-    QTest::newRow("mSQL1") << remplissage::RemplirMSQL1(v, c)
+    QTest::newRow("mSQL1") << remplir("mSQL1", v, c)
                            << enSuite(TexteModele("mSQL1"),
                                       {{"%CENTRE%", "1001"}, {"%DATE1%", "'05.06.2021'"}, {"%DATE2%", "'04.07.2021'"}});
     QTest::newRow("mSQL2: CR LF and character 127 inside the quotes")
-        << remplissage::RemplirMSQL2(v, c)
+        << remplir("mSQL2", v, c)
         << enSuite(TexteModele("mSQL2"),
                    {{"%CENTRE%", "1001"}, {"%MSG%", "'L''accès est prolongé\r\nd''un mois" + del + "'"}});
     QTest::newRow("mSQL3: shortest price, label ending with 127")
-        << remplissage::RemplirMSQL3(v, c)
+        << remplir("mSQL3", v, c)
         << enSuite(TexteModele("mSQL3"), {{"%CENTRE%", "1001"}, {":ECHE_IDTVA", "2"}, {":ECHE_IDMOD", "4"},
                                           {":ECHE_IDART", "209"}, {":ECHE_PROCHAINE", "'05.08.2021'"},
                                           {":ECHE_MONTANT", "15"}, {":ECHE_LIBELLE", "'Séance d''essai" + del + "'"}});
     QTest::newRow("mSQL7: selection centre, trimmed message without 127")
-        << remplissage::RemplirMSQL7(v, c)
+        << remplir("mSQL7", v, c)
         << enSuite(TexteModele("mSQL7"), {{":IDCENTRE", "-1"}, {":IDARTICLE", "205"},
                                           {":MSG", "'Solde de %SOLDE € réglé'"}, {":CMGTYPE", "2"}});
 }
@@ -147,7 +156,7 @@ void TestRemplissage::scriptsEntiers()
 
 void TestRemplissage::annulationSeulementLigneWhere()
 {
-    const QString s = remplissage::RemplirMSQL4(valeursEssai(), Centres{1001, -1});
+    const QString s = remplir("mSQL4", valeursEssai(), Centres{1001, -1});
     QVERIFY(s.contains(QStringLiteral("    WHERE IIF(-1 = -1,TRUE,REG_CREATION_IDCTR = -1)\r\n")));
     QVERIFY(s.contains(QStringLiteral("(REG_DATE_PAIEMENT = '10.05.2021')")));
     QVERIFY(s.contains(QStringLiteral("(REG_IDMOD = 5)")));
@@ -163,10 +172,10 @@ void TestRemplissage::texteOperateurJamaisRelu()
 {
     ValeursOptions v = valeursEssai();
     v.mmoSolde = QStringLiteral("Type :CMGTYPE, article :IDARTICLE, centre :IDCENTRE");
-    const QString s = remplissage::RemplirMSQL7(v, Centres{1001, 1001});
+    const QString s = remplir("mSQL7", v, Centres{1001, 1001});
     QVERIFY(s.contains(QStringLiteral("'Type :CMGTYPE, article :IDARTICLE, centre :IDCENTRE'")));
     v.Memo1 = QStringLiteral("%CENTRE% et %MSG%");
-    QVERIFY(remplissage::RemplirMSQL2(v, Centres{1001, 1001})
+    QVERIFY(remplir("mSQL2", v, Centres{1001, 1001})
                 .contains(QStringLiteral("'%CENTRE% et %MSG%") + QChar(127) + QLatin1Char('\'')));
 }
 
@@ -191,11 +200,11 @@ void TestRemplissage::textesHostiles()
     v.mmoSolde = texte;
     v.cbArticle->Nom = texte;
     const Centres c{1001, 1001};
-    QCOMPARE(nombreInstructions(remplissage::RemplirMSQL2(v, c)), nombreInstructions(TexteModele("mSQL2")));
-    QCOMPARE(nombreInstructions(remplissage::RemplirMSQL3(v, c)), nombreInstructions(TexteModele("mSQL3")));
-    QCOMPARE(nombreInstructions(remplissage::RemplirMSQL7(v, c)), nombreInstructions(TexteModele("mSQL7")));
+    QCOMPARE(nombreInstructions(remplir("mSQL2", v, c)), nombreInstructions(TexteModele("mSQL2")));
+    QCOMPARE(nombreInstructions(remplir("mSQL3", v, c)), nombreInstructions(TexteModele("mSQL3")));
+    QCOMPARE(nombreInstructions(remplir("mSQL7", v, c)), nombreInstructions(TexteModele("mSQL7")));
     // what the runner sends: lines rejoined, read up to the first NUL by the client library
-    for (const QString& s : {remplissage::RemplirMSQL2(v, c), remplissage::RemplirMSQL3(v, c), remplissage::RemplirMSQL7(v, c)}) {
+    for (const QString& s : {remplir("mSQL2", v, c), remplir("mSQL3", v, c), remplir("mSQL7", v, c)}) {
         const QString envoye = texte::depuisCp1252(texte::versCp1252(script::couperLignes(s).join(QStringLiteral("\r\n"))));
         QVERIFY(!envoye.contains(QChar(0)));
         QCOMPARE(nombreInstructions(envoye), nombreInstructions(s));

@@ -80,7 +80,7 @@ void ActionsLot::enregistrer()
     if (chemin.isEmpty())
         return;
     try {
-        ecriture_lot::EnregistrerLot(m_selection, m_options, chemin, m_session.centre, QDateTime::currentDateTime());
+        ecriture_lot::enregistrerLot(m_selection, m_options, chemin, m_session.centre, QDateTime::currentDateTime());
         m_dernier = chemin;
     } catch (const ErreurFichierLot& e) {
         m_operateur.erreur(e.texte());
@@ -101,7 +101,7 @@ void ActionsLot::ouvrir()
     if (chemin.isEmpty())
         return;
     try {
-        ecriture_lot::OuvrirLot(m_selection, m_options, chemin);
+        ecriture_lot::ouvrirLot(m_selection, m_options, chemin);
         m_dernier = chemin;
     } catch (const ErreurFichierLot& e) {
         m_operateur.erreur(e.texte());

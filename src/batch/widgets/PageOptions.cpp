@@ -36,6 +36,33 @@ const Type kTypes[] = {{"Alerte1", "Alerte", 1}, {"Message1", "Message", 2}, {"R
 
 } // namespace
 
+// The page's sections, one per operation in the page's order, then the message type.
+struct PageOptions::Sections
+{
+    PageOptions& p;
+    QWidget* contenu;
+    QVBoxLayout* colonne;
+
+    // The panel that a box's click shows, indented below the box: its grid.
+    QGridLayout* panneauIndente(const QString& nom)
+    {
+        QWidget* pnl = p.panneau(contenu, nom);
+        auto* g = new QGridLayout(pnl);
+        g->setContentsMargins(16, 0, 0, 0);
+        g->setColumnStretch(1, 1);
+        colonne->addWidget(pnl);
+        return g;
+    }
+
+    void message();
+    void report();
+    void echeance();
+    void annulation();
+    void montants();
+    void solde();
+    void typeMessage();
+};
+
 PageOptions::PageOptions(QWidget* tsOption, ControleurOptions& controleur)
     : QObject(tsOption), m_page(tsOption), m_controleur(controleur)
 {
@@ -56,115 +83,105 @@ PageOptions::PageOptions(QWidget* tsOption, ControleurOptions& controleur)
     colonne->setContentsMargins(8, 8, 8, 8);
     colonne->setSpacing(4);
 
-    sectionMessage(contenu, colonne);
-    sectionReport(contenu, colonne);
-    sectionEcheance(contenu, colonne);
-    sectionAnnulation(contenu, colonne);
-    sectionMontants(contenu, colonne);
-    sectionSolde(contenu, colonne);
-    sectionTypeMessage(contenu, colonne);
+    Sections sections{*this, contenu, colonne};
+    sections.message();
+    sections.report();
+    sections.echeance();
+    sections.annulation();
+    sections.montants();
+    sections.solde();
+    sections.typeMessage();
     colonne->addStretch();
     connecter();
     synchroniserTout();
 }
 
-void PageOptions::sectionMessage(QWidget* contenu, QVBoxLayout* colonne)
+void PageOptions::Sections::message()
 {
-    colonne->addWidget(caseA(contenu, CaseOption::cbMsg, QStringLiteral("Créer un message")));
-    m_memo1 = new QPlainTextEdit(contenu);
-    m_memo1->setObjectName(QStringLiteral("Memo1"));
-    m_memo1->setFixedHeight(48);
-    // Tab goes on to the next control, as in every other field of the page.
-    m_memo1->setTabChangesFocus(true);
-    colonne->addWidget(m_memo1);
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbMsg, QStringLiteral("Créer un message")));
+    colonne->addWidget(p.texteA(contenu, QStringLiteral("Memo1")));
 }
 
-void PageOptions::sectionReport(QWidget* contenu, QVBoxLayout* colonne)
+void PageOptions::Sections::report()
 {
-    colonne->addWidget(caseA(contenu, CaseOption::cbIncPrel, QStringLiteral("Repousser 1 mois les prélèvements")));
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbIncPrel, QStringLiteral("Repousser 1 mois les prélèvements")));
     {
         auto* ligne = new QHBoxLayout;
-        ligne->addWidget(etiquette(contenu, QStringLiteral("Label2"), QStringLiteral("Date de début")));
-        ligne->addWidget(editeurDateA(contenu, QStringLiteral("edtDateInc")));
-        ligne->addWidget(etiquette(contenu, QStringLiteral("Label15"), QStringLiteral("Date de fin")));
-        ligne->addWidget(editeurDateA(contenu, QStringLiteral("edtDate2Inc")));
+        ligne->addWidget(p.etiquette(contenu, QStringLiteral("Label2"), QStringLiteral("Date de début")));
+        ligne->addWidget(p.editeurDateA(contenu, QStringLiteral("edtDateInc")));
+        ligne->addWidget(p.etiquette(contenu, QStringLiteral("Label15"), QStringLiteral("Date de fin")));
+        ligne->addWidget(p.editeurDateA(contenu, QStringLiteral("edtDate2Inc")));
         ligne->addStretch();
         colonne->addLayout(ligne);
     }
 }
 
-void PageOptions::sectionEcheance(QWidget* contenu, QVBoxLayout* colonne)
+void PageOptions::Sections::echeance()
 {
-    colonne->addWidget(caseA(contenu, CaseOption::cbCreate, QStringLiteral("Créer une échéance")));
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbCreate, QStringLiteral("Créer une échéance")));
     {
-        QWidget* pnl = panneau(contenu, QStringLiteral("pnlEcheance"));
-        auto* g = new QGridLayout(pnl);
-        g->setContentsMargins(16, 0, 0, 0);
-        g->addWidget(etiquette(pnl, QStringLiteral("Label10"), QStringLiteral("Date")), 0, 0);
-        g->addWidget(editeurDateA(pnl, QStringLiteral("edtDateEch")), 0, 1, Qt::AlignLeft);
-        g->addWidget(etiquette(pnl, QStringLiteral("Label11"), QStringLiteral("Mode de paiement")), 1, 0);
-        g->addWidget(listeA(pnl, QStringLiteral("cbModes")), 1, 1);
-        g->addWidget(etiquette(pnl, QStringLiteral("Label12"), QStringLiteral("Article (accès)")), 2, 0);
-        g->addWidget(listeA(pnl, QStringLiteral("cbArticle")), 2, 1);
-        g->addWidget(etiquette(pnl, QStringLiteral("lblMontant"), m_controleur.texte(QStringLiteral("lblMontant"))),
+        QGridLayout* g = panneauIndente(QStringLiteral("pnlEcheance"));
+        QWidget* pnl = g->parentWidget();
+        g->addWidget(p.etiquette(pnl, QStringLiteral("Label10"), QStringLiteral("Date")), 0, 0);
+        g->addWidget(p.editeurDateA(pnl, QStringLiteral("edtDateEch")), 0, 1, Qt::AlignLeft);
+        g->addWidget(p.etiquette(pnl, QStringLiteral("Label11"), QStringLiteral("Mode de paiement")), 1, 0);
+        g->addWidget(p.listeA(pnl, QStringLiteral("cbModes")), 1, 1);
+        g->addWidget(p.etiquette(pnl, QStringLiteral("Label12"), QStringLiteral("Article (accès)")), 2, 0);
+        g->addWidget(p.listeA(pnl, QStringLiteral("cbArticle")), 2, 1);
+        g->addWidget(p.etiquette(pnl, QStringLiteral("lblMontant"), p.m_controleur.texte(QStringLiteral("lblMontant"))),
                      2, 2);
-        g->setColumnStretch(1, 1);
-        colonne->addWidget(pnl);
     }
 }
 
-void PageOptions::sectionAnnulation(QWidget* contenu, QVBoxLayout* colonne)
+void PageOptions::Sections::annulation()
 {
-    colonne->addWidget(caseA(contenu, CaseOption::cbAnnulation, QStringLiteral("Annuler les prélèvements")));
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbAnnulation, QStringLiteral("Annuler les prélèvements")));
     {
-        QWidget* pnl = panneau(contenu, QStringLiteral("pnlAnnulation"));
-        auto* g = new QGridLayout(pnl);
-        g->setContentsMargins(16, 0, 0, 0);
-        g->addWidget(etiquette(pnl, QStringLiteral("Label16"), QStringLiteral("Date de paiement")), 0, 0);
-        g->addWidget(editeurDateA(pnl, QStringLiteral("edtDateAnnul")), 0, 1, Qt::AlignLeft);
-        g->addWidget(etiquette(pnl, QStringLiteral("Label17"), QStringLiteral("Mode de paiement")), 1, 0);
-        g->addWidget(listeA(pnl, QStringLiteral("cbModes2")), 1, 1);
-        g->setColumnStretch(1, 1);
-        colonne->addWidget(pnl);
+        QGridLayout* g = panneauIndente(QStringLiteral("pnlAnnulation"));
+        QWidget* pnl = g->parentWidget();
+        g->addWidget(p.etiquette(pnl, QStringLiteral("Label16"), QStringLiteral("Date de paiement")), 0, 0);
+        g->addWidget(p.editeurDateA(pnl, QStringLiteral("edtDateAnnul")), 0, 1, Qt::AlignLeft);
+        g->addWidget(p.etiquette(pnl, QStringLiteral("Label17"), QStringLiteral("Mode de paiement")), 1, 0);
+        g->addWidget(p.listeA(pnl, QStringLiteral("cbModes2")), 1, 1);
     }
 }
 
-void PageOptions::sectionMontants(QWidget* contenu, QVBoxLayout* colonne)
+void PageOptions::Sections::montants()
 {
-    colonne->addWidget(caseA(contenu, CaseOption::cbModifMontant,
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbModifMontant,
                              QStringLiteral("Modifier les montants de toutes les échéances")));
-    colonne->addWidget(caseA(contenu, CaseOption::cbModifMontant2,
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbModifMontant2,
                              QStringLiteral("Modifier le montant de la prochaine échéance")));
     {
-        QWidget* pnl = panneau(contenu, QStringLiteral("pnlMontant2"));
+        QWidget* pnl = p.panneau(contenu, QStringLiteral("pnlMontant2"));
         auto* g = new QGridLayout(pnl);
         g->setContentsMargins(16, 0, 0, 0);
-        g->addWidget(etiquette(pnl, QStringLiteral("Label28"), QStringLiteral("Entre")), 0, 0);
-        g->addWidget(editeurDateA(pnl, QStringLiteral("edtDateEch1")), 0, 1);
-        g->addWidget(etiquette(pnl, QStringLiteral("Label29"), QStringLiteral("et")), 0, 2);
-        g->addWidget(editeurDateA(pnl, QStringLiteral("edtDateEch2")), 0, 3, Qt::AlignLeft);
-        g->addWidget(etiquette(pnl, QStringLiteral("Label23"), QStringLiteral("Entre")), 1, 0);
-        g->addWidget(editeurMontantA(pnl, QStringLiteral("edtMontant3")), 1, 1);
-        g->addWidget(etiquette(pnl, QStringLiteral("Label24"), QStringLiteral("et")), 1, 2);
-        g->addWidget(editeurMontantA(pnl, QStringLiteral("edtMontant4")), 1, 3, Qt::AlignLeft);
+        g->addWidget(p.etiquette(pnl, QStringLiteral("Label28"), QStringLiteral("Entre")), 0, 0);
+        g->addWidget(p.editeurDateA(pnl, QStringLiteral("edtDateEch1")), 0, 1);
+        g->addWidget(p.etiquette(pnl, QStringLiteral("Label29"), QStringLiteral("et")), 0, 2);
+        g->addWidget(p.editeurDateA(pnl, QStringLiteral("edtDateEch2")), 0, 3, Qt::AlignLeft);
+        g->addWidget(p.etiquette(pnl, QStringLiteral("Label23"), QStringLiteral("Entre")), 1, 0);
+        g->addWidget(p.editeurMontantA(pnl, QStringLiteral("edtMontant3")), 1, 1);
+        g->addWidget(p.etiquette(pnl, QStringLiteral("Label24"), QStringLiteral("et")), 1, 2);
+        g->addWidget(p.editeurMontantA(pnl, QStringLiteral("edtMontant4")), 1, 3, Qt::AlignLeft);
 
         auto* rgChoix2 = new QGroupBox(QStringLiteral("Montant"), pnl);
         rgChoix2->setObjectName(QStringLiteral("rgChoix2"));
         auto* choix = new QHBoxLayout(rgChoix2);
-        m_rgChoix2 = new QButtonGroup(this);
+        p.m_rgChoix2 = new QButtonGroup(&p);
         const QStringList libelles = {QStringLiteral("Pourcent."), QStringLiteral("Fixe")};
         for (int i = 0; i < libelles.size(); ++i) {
             auto* bouton = new QRadioButton(libelles[i], rgChoix2);
             bouton->setObjectName(QStringLiteral("rgChoix2_%1").arg(i));
-            m_rgChoix2->addButton(bouton, i);
+            p.m_rgChoix2->addButton(bouton, i);
             choix->addWidget(bouton);
         }
         g->addWidget(rgChoix2, 2, 0, 1, 2);
-        g->addWidget(etiquette(pnl, QStringLiteral("Label25"), QStringLiteral("Mode de paiement")), 3, 0);
-        g->addWidget(listeA(pnl, QStringLiteral("cbModes4")), 3, 1, 1, 3);
-        g->addWidget(etiquette(pnl, QStringLiteral("Label27"), m_controleur.texte(QStringLiteral("Label27"))), 4, 0);
-        g->addWidget(editeurMontantA(pnl, QStringLiteral("edtValeur1")), 4, 1);
-        QLabel* label26 = etiquette(pnl, QStringLiteral("Label26"), QStringLiteral("échéances avec vente"));
+        g->addWidget(p.etiquette(pnl, QStringLiteral("Label25"), QStringLiteral("Mode de paiement")), 3, 0);
+        g->addWidget(p.listeA(pnl, QStringLiteral("cbModes4")), 3, 1, 1, 3);
+        g->addWidget(p.etiquette(pnl, QStringLiteral("Label27"), p.m_controleur.texte(QStringLiteral("Label27"))), 4, 0);
+        g->addWidget(p.editeurMontantA(pnl, QStringLiteral("edtValeur1")), 4, 1);
+        QLabel* label26 = p.etiquette(pnl, QStringLiteral("Label26"), QStringLiteral("échéances avec vente"));
         QFont italique = label26->font();
         italique.setItalic(true);
         label26->setFont(italique);
@@ -175,57 +192,49 @@ void PageOptions::sectionMontants(QWidget* contenu, QVBoxLayout* colonne)
     }
 }
 
-void PageOptions::sectionSolde(QWidget* contenu, QVBoxLayout* colonne)
+void PageOptions::Sections::solde()
 {
-    QWidget* pnl = panneau(contenu, QStringLiteral("pnlRazSolde"));
+    QWidget* pnl = p.panneau(contenu, QStringLiteral("pnlRazSolde"));
     auto* g = new QGridLayout(pnl);
     g->setContentsMargins(0, 0, 0, 0);
-    g->addWidget(caseA(pnl, CaseOption::cbSolde, QStringLiteral("Remise à 0 des soldes")), 0, 0, 1, 2);
-    g->addWidget(etiquette(pnl, QStringLiteral("lblArticle"), QStringLiteral("Article ")), 1, 0);
-    g->addWidget(listeA(pnl, QStringLiteral("cbArticle2")), 1, 1);
-    m_mmoSolde = new QPlainTextEdit(pnl);
-    m_mmoSolde->setObjectName(QStringLiteral("mmoSolde"));
-    m_mmoSolde->setFixedHeight(48);
-    m_mmoSolde->setTabChangesFocus(true);
-    m_champs.insert(QStringLiteral("mmoSolde"), m_mmoSolde);
-    g->addWidget(m_mmoSolde, 2, 0, 1, 2);
+    g->addWidget(p.caseA(pnl, CaseOption::cbSolde, QStringLiteral("Remise à 0 des soldes")), 0, 0, 1, 2);
+    g->addWidget(p.etiquette(pnl, QStringLiteral("lblArticle"), QStringLiteral("Article ")), 1, 0);
+    g->addWidget(p.listeA(pnl, QStringLiteral("cbArticle2")), 1, 1);
+    g->addWidget(p.texteA(pnl, QStringLiteral("mmoSolde")), 2, 0, 1, 2);
     g->setColumnStretch(1, 1);
     colonne->addWidget(pnl);
 }
 
 // Message type of the balance-reset message.
-void PageOptions::sectionTypeMessage(QWidget* contenu, QVBoxLayout* colonne)
+void PageOptions::Sections::typeMessage()
 {
-    m_jvArrowButton1 = new QToolButton(contenu);
-    m_jvArrowButton1->setObjectName(QStringLiteral("JvArrowButton1"));
-    m_jvArrowButton1->setText(QStringLiteral("A"));
-    m_jvArrowButton1->setPopupMode(QToolButton::InstantPopup);
-    m_popupMenu1 = new QMenu(m_jvArrowButton1);
-    m_popupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    m_types = new QActionGroup(this);
-    m_types->setExclusive(true);
+    p.m_jvArrowButton1 = new QToolButton(contenu);
+    p.m_jvArrowButton1->setObjectName(QStringLiteral("JvArrowButton1"));
+    p.m_jvArrowButton1->setText(QStringLiteral("A"));
+    p.m_jvArrowButton1->setPopupMode(QToolButton::InstantPopup);
+    p.m_popupMenu1 = new QMenu(p.m_jvArrowButton1);
+    p.m_popupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    p.m_types = new QActionGroup(&p);
+    p.m_types->setExclusive(true);
     for (const Type& t : kTypes) {
-        QAction* action = m_popupMenu1->addAction(QString::fromUtf8(t.texte));
+        QAction* action = p.m_popupMenu1->addAction(QString::fromUtf8(t.texte));
         action->setObjectName(QLatin1String(t.nom));
         action->setCheckable(true);
         action->setData(t.type);
-        m_types->addAction(action);
+        p.m_types->addAction(action);
     }
-    m_jvArrowButton1->setMenu(m_popupMenu1);
-    connect(m_types, &QActionGroup::triggered, this,
-            [this](QAction* action) { m_controleur.setTypeMessage(action->data().toInt()); });
+    p.m_jvArrowButton1->setMenu(p.m_popupMenu1);
+    ControleurOptions& controleur = p.m_controleur;
+    QObject::connect(p.m_types, &QActionGroup::triggered, &p,
+                     [&controleur](QAction* action) { controleur.setTypeMessage(action->data().toInt()); });
     auto* ligne = new QHBoxLayout;
     ligne->addStretch();
-    ligne->addWidget(m_jvArrowButton1);
+    ligne->addWidget(p.m_jvArrowButton1);
     colonne->addLayout(ligne);
 }
 
 void PageOptions::connecter()
 {
-    connect(m_memo1, &QPlainTextEdit::textChanged, this,
-            [this] { m_controleur.setTexte(QStringLiteral("Memo1"), m_memo1->toPlainText()); });
-    connect(m_mmoSolde, &QPlainTextEdit::textChanged, this,
-            [this] { m_controleur.setTexte(QStringLiteral("mmoSolde"), m_mmoSolde->toPlainText()); });
     connect(m_rgChoix2, &QButtonGroup::idClicked, this, [this](int id) {
         m_controleur.setRgChoix2(id);
         synchroniserChoix2();
@@ -256,6 +265,20 @@ QCheckBox* PageOptions::caseA(QWidget* parent, CaseOption c, const QString& text
         synchroniserCase(c);   // a refused tick puts the box back
     });
     return box;
+}
+
+QPlainTextEdit* PageOptions::texteA(QWidget* parent, const QString& nom)
+{
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(nom);
+    memo->setFixedHeight(48);
+    // Tab goes on to the next control, as in every other field of the page.
+    memo->setTabChangesFocus(true);
+    m_textes.insert(nom, memo);
+    m_champs.insert(nom, memo);
+    connect(memo, &QPlainTextEdit::textChanged, this,
+            [this, nom, memo] { m_controleur.setTexte(nom, memo->toPlainText()); });
+    return memo;
 }
 
 QLabel* PageOptions::etiquette(QWidget* parent, const QString& nom, const QString& texte)
@@ -332,13 +355,15 @@ void PageOptions::synchroniserTout()
         synchroniserCase(c);
     for (const QString& nom : ControleurOptions::champs())
         synchroniserVisibilite(nom);
-    for (const QString& nom : ControleurOptions::listes())
-        synchroniserListe(nom);
-    for (const QString& nom : ControleurOptions::champsDate())
-        synchroniserDate(nom);
-    for (const QString& nom : ControleurOptions::champsMontant())
-        synchroniserMontant(nom);
-    for (const char* nom : {"Memo1", "mmoSolde", "lblMontant", "Label27"})
+    for (const ChampListe& c : ChampsListe())
+        synchroniserListe(c.nom);
+    for (const ChampDate& c : ChampsDate())
+        synchroniserDate(c.nom);
+    for (const ChampMontant& c : ChampsMontant())
+        synchroniserMontant(c.nom);
+    for (const ChampTexte& c : ChampsTexte())
+        synchroniserTexte(c.nom);
+    for (const char* nom : {"lblMontant", "Label27"})
         synchroniserTexte(QLatin1String(nom));
     synchroniserChoix2();
     synchroniserTypeMessage();
@@ -404,8 +429,7 @@ void PageOptions::synchroniserMontant(const QString& nom)
 void PageOptions::synchroniserTexte(const QString& nom)
 {
     const QString texte = m_controleur.texte(nom);
-    QPlainTextEdit* memo = nom == QLatin1String("Memo1") ? m_memo1 : nom == QLatin1String("mmoSolde") ? m_mmoSolde : nullptr;
-    if (memo) {
+    if (QPlainTextEdit* memo = m_textes.value(nom)) {
         if (memo->toPlainText() != texte) {
             const QSignalBlocker bloque(memo);
             memo->setPlainText(texte);

@@ -26,21 +26,9 @@ class PageOptions : public QObject
 public:
     PageOptions(QWidget* tsOption, ControleurOptions& controleur);
 
-    QCheckBox* caseOption(CaseOption c) const { return m_cases.value(c); }
-    QComboBox* liste(const QString& nom) const { return m_listes.value(nom); }
-    QDateEdit* editeurDate(const QString& nom) const { return m_dates.value(nom); }
-    TEditeurMontant* editeurMontant(const QString& nom) const { return m_montants.value(nom); }
-    QMenu* PopupMenu1() const { return m_popupMenu1; }
-
 private:
-    // One section per operation, in the page's order, then the message type.
-    void sectionMessage(QWidget* contenu, QVBoxLayout* colonne);
-    void sectionReport(QWidget* contenu, QVBoxLayout* colonne);
-    void sectionEcheance(QWidget* contenu, QVBoxLayout* colonne);
-    void sectionAnnulation(QWidget* contenu, QVBoxLayout* colonne);
-    void sectionMontants(QWidget* contenu, QVBoxLayout* colonne);
-    void sectionSolde(QWidget* contenu, QVBoxLayout* colonne);
-    void sectionTypeMessage(QWidget* contenu, QVBoxLayout* colonne);
+    // The sections, one per operation (PageOptions.cpp).
+    struct Sections;
     void connecter();
 
     QCheckBox* caseA(QWidget* parent, CaseOption c, const QString& texte);
@@ -48,6 +36,7 @@ private:
     QDateEdit* editeurDateA(QWidget* parent, const QString& nom);
     TEditeurMontant* editeurMontantA(QWidget* parent, const QString& nom);
     QComboBox* listeA(QWidget* parent, const QString& nom);
+    QPlainTextEdit* texteA(QWidget* parent, const QString& nom);
     QWidget* panneau(QWidget* parent, const QString& nom);
 
     void synchroniserTout();
@@ -69,8 +58,7 @@ private:
     QHash<QString, QDateEdit*> m_dates;
     QHash<QString, TEditeurMontant*> m_montants;
     QHash<QString, QLabel*> m_etiquettes;
-    QPlainTextEdit* m_memo1 = nullptr;
-    QPlainTextEdit* m_mmoSolde = nullptr;
+    QHash<QString, QPlainTextEdit*> m_textes;
     QButtonGroup* m_rgChoix2 = nullptr;
     QToolButton* m_jvArrowButton1 = nullptr;
     QMenu* m_popupMenu1 = nullptr;
