@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # What the undo journal costs a run: builds the club test database with 10,000 and 100,000
-# clients, runs the six operations on all of them through "--batch" (embedded engine), and
-# prints, measured in one run, the run's time, the time its journal took (the capture of each
+# clients and runs the six operations through "--batch" (embedded engine) on all 10,000 clients
+# of the first, then on 10 clients of the second, then on all of its 100,000 clients. Prints,
+# measured in one run, each run's time, the time its journal took (the capture of each
 # operation's rows and their writing, which every block's end line records), the ratio of the
-# two, and the process's peak memory for each size with its growth from the smaller to the
-# larger. Not a test: it asserts nothing.
+# two, the process's peak memory with its growth from 10,000 to 100,000 clients, each against
+# its target, and for each table how many of the operations' captures had to read it whole
+# (the diagnostic log's lines). Not a test: it asserts nothing.
 #
 #   bench-journal.sh [WORKDIR]
 #
-# Needs the build (build/ or $MSP_BUILD_DIR). About 2 GB of WORKDIR at 100,000 clients.
+# Needs the build (build/ or $MSP_BUILD_DIR). About 5 GB of WORKDIR: each database is built once
+# as WORKDIR/modele-N.fdb and kept, so that a second run in the same WORKDIR only copies it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${MSP_BUILD_DIR:-$top/build}
@@ -26,35 +29,64 @@ source "$top/bench/lot-commun.sh"
 
 now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
 
-run_size() { # run_size CLIENTS: prints "CLIENTS run_ms journal_ms rows peak_kb"
-  local n=$1 db=$work/journal-$1.fdb root=$work/racine-$1 home=$work/home-$1 t0 t1
-  bash "$top/testdb/make-testdb.sh" "$db" "$n" 1 >/dev/null
-  mkdir -p "$root/Program" "$home" "$work/temp"
-  ecrire_conf "$root" "$db" "$work/temp"
-  echo "SELECT CLI_ID FROM CLIENTS;" | isql-fb -q -user SYSDBA "$db" \
-    | awk 'NF == 1 && $1 ~ /^[0-9]+$/ { printf "%s\r\n", $1 }' >"$work/clients-$n.csv"
-  ecrire_lot "$work/lot-$n.ini" "$work/clients-$n.csv"
-  t0=$(now_ms)
-  HOME=$home XDG_DATA_HOME=$home/.local/share /usr/bin/time -f %M -o "$work/rss-$n.txt" \
-    "$build/module-special" --racine "$root/Program" --batch "$work/lot-$n.ini" --yes >"$work/sortie-$n.txt" 2>/dev/null
-  t1=$(now_ms)
-  local journal
-  journal=$(sed -n "s/^Journal d'annulation : //p" "$work/sortie-$n.txt")
-  local ms rows
-  ms=$(sed -n "s/^-- Fin de l'opération .*, relevées en \([0-9]*\) ms$/\1/p" "$journal" | awk '{ s += $1 } END { print s + 0 }')
-  rows=$(sed -n "s/^-- Fin de l'opération [^:]* : \([0-9]*\) ligne(s).*/\1/p" "$journal" | awk '{ s += $1 } END { print s + 0 }')
-  echo "$n $((t1 - t0)) $ms $rows $(tail -n 1 "$work/rss-$n.txt")"
-  rm -f "$db"
+base_de() { # base_de CLIENTS: a fresh copy of the database of that size, built once
+  local n=$1
+  [ -f "$work/modele-$n.fdb" ] || bash "$top/testdb/make-testdb.sh" "$work/modele-$n.fdb" "$n" 1 >/dev/null
+  cp "$work/modele-$n.fdb" "$work/journal-$n.fdb"
 }
 
+run_batch() { # run_batch LABEL DB CSV: prints "LABEL run_ms journal_ms rows peak_kb"
+  local label=$1 db=$2 csv=$3 root=$work/racine-$1 home=$work/home-$1 temp=$work/temp-$1 t0 t1
+  rm -rf "$temp"
+  mkdir -p "$root/Program" "$home" "$temp"
+  ecrire_conf "$root" "$db" "$temp"
+  # The capture's lines: how each table's rows were reached.
+  sed -i 's/^NiveauDebug=0$/NiveauDebug=20/' "$root/Program/zeltoQ58.conf"
+  ecrire_lot "$work/lot-$label.ini" "$csv"
+  t0=$(now_ms)
+  HOME=$home XDG_DATA_HOME=$home/.local/share /usr/bin/time -f %M -o "$work/rss-$label.txt" \
+    "$build/module-special" --racine "$root/Program" --batch "$work/lot-$label.ini" --yes >"$work/sortie-$label.txt" 2>/dev/null
+  t1=$(now_ms)
+  local journal ms rows
+  journal=$(sed -n "s/^Journal d'annulation : //p" "$work/sortie-$label.txt")
+  ms=$(sed -n "s/^-- Fin de l'opération .*, relevées en \([0-9]*\) ms$/\1/p" "$journal" | awk '{ s += $1 } END { print s + 0 }')
+  rows=$(sed -n "s/^-- Fin de l'opération [^:]* : \([0-9]*\) ligne(s).*/\1/p" "$journal" | awk '{ s += $1 } END { print s + 0 }')
+  echo "$label $((t1 - t0)) $ms $rows $(tail -n 1 "$work/rss-$label.txt")"
+  # "Journal mSQL1 ECHEANCIER : 12 ligne(s), par les clients[, puis lecture entière (…)]"
+  cat "$temp"/*/Log*.txt 2>/dev/null | sed -n 's/.*>> Journal \(mSQL[0-9]*\) \([^ ]*\) : .*ligne(s), \(.*\)$/\1 \2 \3/p' \
+    | awk -v l="$label" '{ t = $2; n[t]++; if ($3 != "par" || $0 ~ /lecture/) f[t]++ }
+        END { s = ""; for (t in n) s = s sprintf(" %s %d/%d", t, f[t] + 0, n[t]); print l ":" s }' >>"$work/replis.txt"
+}
+
+clients_csv() { # clients_csv DB CSV [COUNT]: every client number, or COUNT of them spread out
+  echo "SELECT CLI_ID FROM CLIENTS ORDER BY CLI_ID;" | isql-fb -q -user SYSDBA "$1" \
+    | awk -v k="${3:-0}" 'NF == 1 && $1 ~ /^[0-9]+$/ { id[++n] = $1 }
+        END { step = k > 0 ? int(n / k) : 1; c = 0
+              for (i = 1; i <= n && (k == 0 || c < k); i += step) { printf "%s\r\n", id[i]; ++c } }' >"$2"
+}
+
+: >"$work/replis.txt"
 {
-  run_size 10000
-  run_size 100000
+  base_de 10000
+  clients_csv "$work/journal-10000.fdb" "$work/clients-10000.csv"
+  run_batch 10000 "$work/journal-10000.fdb" "$work/clients-10000.csv"
+  rm -f "$work/journal-10000.fdb"
+  base_de 100000
+  clients_csv "$work/journal-100000.fdb" "$work/clients-10-of-100000.csv" 10
+  clients_csv "$work/journal-100000.fdb" "$work/clients-100000.csv"
+  run_batch 10-of-100000 "$work/journal-100000.fdb" "$work/clients-10-of-100000.csv"
+  run_batch 100000 "$work/journal-100000.fdb" "$work/clients-100000.csv"
+  rm -f "$work/journal-100000.fdb"
 } >"$work/mesures.txt"
-awk '{ n[NR] = $1; run[NR] = $2; j[NR] = $3; rows[NR] = $4; kb[NR] = $5 }
+awk '{ l[NR] = $1; run[NR] = $2; j[NR] = $3; rows[NR] = $4; kb[NR] = $5; r[$1] = $3 / ($2 - $3); k[$1] = $5 }
   END {
-    printf "%-8s %10s %12s %10s %14s %12s\n", "clients", "run (ms)", "journal (ms)", "rows", "journal/rest", "peak (MB)"
+    printf "%-14s %10s %12s %10s %14s %12s\n", "clients", "run (ms)", "journal (ms)", "rows", "journal/rest", "peak (MB)"
     for (i = 1; i <= NR; ++i)
-      printf "%-8d %10d %12d %10d %14.3f %12.1f\n", n[i], run[i], j[i], rows[i], j[i] / (run[i] - j[i]), kb[i] / 1024
-    printf "peak memory growth from %d to %d clients: %.1f MB\n", n[1], n[2], (kb[2] - kb[1]) / 1024
+      printf "%-14s %10d %12d %10d %14.3f %12.1f\n", l[i], run[i], j[i], rows[i], j[i] / (run[i] - j[i]), kb[i] / 1024
+    g = (k["100000"] - k["10000"]) / 1024
+    printf "target: 10 of 100000 clients, journal/rest %.3f <= 0.25: %s\n", r["10-of-100000"], r["10-of-100000"] <= 0.25 ? "met" : "MISSED"
+    printf "target: 100000 clients, journal/rest %.3f <= 0.20: %s\n", r["100000"], r["100000"] <= 0.20 ? "met" : "MISSED"
+    printf "target: peak memory growth from 10000 to 100000 clients %.1f MB <= 50: %s\n", g, g <= 50 ? "met" : "MISSED"
   }' "$work/mesures.txt"
+echo "tables read whole / captured, per run:"
+cat "$work/replis.txt"

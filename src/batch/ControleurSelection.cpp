@@ -94,7 +94,7 @@ void ControleurSelection::rgSourceClick()
     if (i == TableTemporaire) {
         NbClients = compter(
             QStringLiteral("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = ")
-                + EtiquetteTravail(m_session.centre),
+                + QString::number(EtiquetteTravail(m_session.centre)),
             false);
         m_compte = QString::number(NbClients) + QStringLiteral(" lignes temp.");
         Q_EMIT compteChange(m_compte);
@@ -206,7 +206,7 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
         return arreter(QStringLiteral("Aucun numéro de client trouvé"));
 
     m_operateur.statut(QStringLiteral("Insertions dans la base..."));
-    const QString tag = EtiquetteTravail(m_session.centre);
+    const QString tag = QString::number(EtiquetteTravail(m_session.centre));
     const GardeSession garde(m_session, GardeSession::Fin::TransactionLaissee);
     fb::Query& q = garde.requete();
     m_session.trZelto.start();
@@ -261,7 +261,7 @@ void ControleurSelection::retirerLignesRestantes()
 {
     // No other run of the centre can be running (one run per centre): whatever carries its tag
     // now was left by a run that was killed or lost its connection. Other tags stay.
-    const QString tag = EtiquetteTravail(m_session.centre);
+    const QString tag = QString::number(EtiquetteTravail(m_session.centre));
     fb::Query& q = m_session.qryLocale;
     q.setSql(QStringLiteral("DELETE FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR=") + tag);
     m_session.executerAttendant([&q] { q.execute(); });

@@ -2,9 +2,9 @@
 // The work table T_CLIENTS_PRESENTS that the templates read the run's clients from: a run's
 // rows carry its centre's tag, the centre number × 10 (the templates select `%CENTRE% * 10`),
 // so every tag is 10000 or more and the rows of two centres never mix.
-#include <QString>
+#include <QtGlobal>
 
-inline QString EtiquetteTravail(qint32 centre)
+inline qint64 EtiquetteTravail(qint32 centre)
 {
-    return QString::number(static_cast<qint64>(centre) * 10);
+    return static_cast<qint64>(centre) * 10;
 }

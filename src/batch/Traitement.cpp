@@ -11,6 +11,7 @@
 #include "journal/CaptureLignes.h"
 #include "journal/JournalAnnulation.h"
 #include "systeme/Environnement.h"
+#include "config/Journal.h"
 #include "db/Connexion.h"
 #include "db/Modeles.h"
 #include "db/Sauvegarde.h"
@@ -35,6 +36,9 @@ struct ErreurCapture
 {
     DbError erreur;
 };
+
+// The diagnostic log's level of the lines saying how the journal reached each table's rows.
+constexpr qint32 kNiveauLogCapture = 20;
 
 const char* const kSqlArticleSolde =
     "SELECT COUNT(*) FROM ARTICLE INNER JOIN ARTICLE_TARIF ON (ATA_IDART = ART_ID) "
@@ -340,6 +344,9 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulatio
     ScriptRunner& runner = m_session.pFIBScripter1;
     StructuresTables structures(m_session.dbZelto, m_session.trZelto);
     CaptureLignes capture(m_session.dbZelto, m_session.trZelto, structures);
+    // The templates treat the work table's rows of the centre's tag (of every centre's).
+    capture.parClientsDuLot(m_session.multiCentre ? std::nullopt
+                                                  : std::optional<qint64>(EtiquetteTravail(m_session.centre)));
     const auto sansCrochets = qScopeGuard([&runner] {
         runner.avantValidation = {};
         runner.apresValidation = {};
@@ -363,10 +370,12 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulatio
                             ComptesModifications::difference(avant, ComptesModifications::lire(m_session.dbZelto));
                         QList<TableTouchee> tables;
                         for (const CompteTable& c : comptes)
-                            tables.append({c.table, c.suppressions > 0, c.modifications > 0});
+                            tables.append(TableTouchee::depuis(c));
                         journal->debuterOperation(modele, capture.numeroTransaction(), comptes);
                         capture.capturer(tables, *journal);
                         journal->terminerOperation(duree.elapsed());
+                        for (const ParcoursTable& p : capture.parcours())
+                            EcrireLog(QStringLiteral("Journal %1 %2").arg(modele, p.texte()), kNiveauLogCapture);
                     } catch (const DbError& e) {
                         throw ErreurCapture{e};
                     }
@@ -406,7 +415,7 @@ void Traitement::nettoyer()
     fb::Query& q = m_session.qryLocale;
     m_session.trZelto.start();
     q.setSql(QStringLiteral("delete from t_clients_presents where tcpr_idctr=")
-             + EtiquetteTravail(m_session.centre));
+             + QString::number(EtiquetteTravail(m_session.centre)));
     m_session.executerAttendant([&q] { q.execute(); });
     q.close();
     m_session.validerEtape();

@@ -3,12 +3,19 @@
 #include "db/Firebird.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
 // Keys looked for by one statement: few enough for the engine's limits, enough to spare
 // a statement per row.
 constexpr int kLot = 200;
+
+// The run's clients reach a table's rows through its index while they are at most one in
+// kPartClients of the clients it holds (measured: the index costs about twenty times the pass
+// per row read); without the index's statistics, while they are at most this many.
+constexpr qint64 kPartClients = 20;
+constexpr qint64 kClientsSansStatistiques = 1000;
 
 QString marquesLot()
 {
@@ -18,35 +25,62 @@ QString marquesLot()
     return m.join(QStringLiteral(", "));
 }
 
-QString listeColonnes(const StructureTable& s)
+QString listeColonnes(const StructureTable& s, const QString& prefixe = QString())
 {
     QStringList c;
     for (const QString& n : s.colonnes)
-        c << IdentifiantSql(n);
+        c << prefixe + IdentifiantSql(n);
     return c.join(QStringLiteral(", "));
 }
 
-// "K1 = :K0 AND K2 = :K1", or the DB_KEY.
-QString conditionCle(const StructureTable& s)
+// "(K1 = :K0 AND K2 = :K1)" for the row of rank `rang` in a lot, its parameters numbered on.
+QString conditionCle(const StructureTable& s, int rang)
 {
-    if (s.parDbKey())
-        return QStringLiteral("RDB$DB_KEY = :K0");
     QStringList c;
+    const int premier = rang * int(s.cle.size());
     for (int i = 0; i < s.cle.size(); ++i)
-        c << IdentifiantSql(s.cle.at(i)) + QStringLiteral(" = :K") + QString::number(i);
-    return c.join(QStringLiteral(" AND "));
+        c << IdentifiantSql(s.cle.at(i)) + QStringLiteral(" = :K") + QString::number(premier + i);
+    return QLatin1Char('(') + c.join(QStringLiteral(" AND ")) + QLatin1Char(')');
 }
 
-void poserCle(fb::Query& q, const LigneChangee& l)
+// Rows whose presence one statement checks: each takes one parameter per key column.
+int lignesParLot(const StructureTable& s)
+{
+    return s.parDbKey() ? kLot : std::max<int>(1, kLot / int(s.cle.size()));
+}
+
+void poserCle(fb::Query& q, const LigneChangee& l, int rang)
 {
     if (l.table->parDbKey()) {
-        q.setParamBytes(QStringLiteral("K0"), l.dbKey);
+        q.setParamBytes(QStringLiteral("K") + QString::number(rang), l.dbKey);
         return;
     }
     const QList<QByteArray> cle = l.valeursCle();
+    const int premier = rang * int(cle.size());
     for (int i = 0; i < cle.size(); ++i)
-        PoserCle(q, QStringLiteral("K") + QString::number(i), cle.at(i), l.table->entieres.contains(l.table->cle.at(i)));
+        PoserCle(q, QStringLiteral("K") + QString::number(premier + i), cle.at(i),
+                 l.table->entieres.contains(l.table->cle.at(i)));
 }
+
+} // namespace
+
+// Where rows are read: "FROM …" with the table as L, and the conditions its rows meet.
+struct CaptureLignes::Source
+{
+    QString depuis;
+    QStringList conditions;
+
+    QString sql(const QString& colonnes, const QString& condition = QString()) const
+    {
+        QStringList c = conditions;
+        if (!condition.isEmpty())
+            c.prepend(condition);
+        return QStringLiteral("SELECT %1 %2").arg(colonnes, depuis)
+               + (c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.join(QStringLiteral(" AND ")));
+    }
+};
+
+namespace {
 
 QList<Cellule> lireImage(const fb::Query& q, int premiere, const StructureTable& s)
 {
@@ -98,8 +132,30 @@ qint64 CaptureLignes::numeroTransaction()
     return n;
 }
 
+QString ParcoursTable::texte() const
+{
+    QString t = QStringLiteral("%1 : %2 ligne(s), ").arg(table).arg(lignes);
+    if (!parClients)
+        return t + (tropDeClients ? QStringLiteral("lecture entière (la plupart de ses clients)")
+                                  : QStringLiteral("lecture entière"));
+    t += QStringLiteral("par les clients");
+    if (lectureEcrites || lectureAvant)
+        t += QStringLiteral(", puis lecture entière (%1)")
+                 .arg(lectureEcrites && lectureAvant ? QStringLiteral("écrites, supprimées")
+                      : lectureEcrites              ? QStringLiteral("écrites")
+                                                    : QStringLiteral("supprimées"));
+    return t;
+}
+
+void CaptureLignes::parClientsDuLot(std::optional<qint64> etiquette)
+{
+    m_parClients = true;
+    m_etiquette = etiquette;
+}
+
 qint64 CaptureLignes::capturer(const QList<TableTouchee>& tables, RecepteurLignes& recepteur)
 {
+    m_parcours.clear();
     fb::Transaction vue(m_base);
     vue.setParams({QStringLiteral("read"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
                    QStringLiteral("read_committed")});
@@ -116,27 +172,112 @@ qint64 CaptureLignes::capturer(const QList<TableTouchee>& tables, RecepteurLigne
     return n;
 }
 
+// Reaching a row through the index costs many times reading it in a pass over the table:
+// when the run's clients hold more than a small share of the table's, the pass is cheaper.
+bool CaptureLignes::parClientsMoinsCher(const StructureTable& s)
+{
+    if (!m_nombreClients) {
+        fb::Query q(m_base, m_execution);
+        q.setSql(QStringLiteral("SELECT COUNT(DISTINCT TCPR_IDCLI) FROM T_CLIENTS_PRESENTS")
+                 + (m_etiquette ? QStringLiteral(" WHERE TCPR_IDCTR = ") + QString::number(*m_etiquette) : QString()));
+        q.execute();
+        m_nombreClients = q.asInt64(0);
+        q.close();
+    }
+    if (s.clientsDistincts <= 0)
+        return *m_nombreClients <= kClientsSansStatistiques;
+    return *m_nombreClients * kPartClients <= s.clientsDistincts;
+}
+
+CaptureLignes::Source CaptureLignes::sourceClients(const StructureTable& s) const
+{
+    // The run's clients once each (the work table may name one twice), each reaching its rows
+    // through the client column's index.
+    const QString etiquette =
+        m_etiquette ? QStringLiteral(" WHERE TCPR_IDCTR = ") + QString::number(*m_etiquette) : QString();
+    return {QStringLiteral("FROM (SELECT DISTINCT TCPR_IDCLI FROM T_CLIENTS_PRESENTS%1) P JOIN %2 L ON (L.%3 = P.TCPR_IDCLI)")
+                .arg(etiquette, IdentifiantSql(s.nom), IdentifiantSql(s.colonneClient)),
+            {}};
+}
+
+CaptureLignes::Source CaptureLignes::sourceHorsClients(const StructureTable& s) const
+{
+    // Exactly the rows that sourceClients leaves out, in the same transaction (a null client
+    // included).
+    const QString etiquette = m_etiquette ? QStringLiteral(" AND (P.TCPR_IDCTR = ") + QString::number(*m_etiquette)
+                                                + QLatin1Char(')')
+                                          : QString();
+    return {QStringLiteral("FROM %1 L").arg(IdentifiantSql(s.nom)),
+            {QStringLiteral("NOT EXISTS (SELECT 1 FROM T_CLIENTS_PRESENTS P WHERE (P.TCPR_IDCLI = L.%1)%2)")
+                 .arg(IdentifiantSql(s.colonneClient), etiquette)}};
+}
+
+// The proof. The server counts every insert, every update (a row updated twice, twice) and
+// every delete of the operation, those that a failed statement undid included, and triggers'
+// and procedures' writes too. Every row that the open transaction holds in its version was
+// inserted or updated by it, so such rows are at most inserts + updates; the rows found
+// through the clients are some of them: when they are as many as counted, they are all.
+// Deletes likewise: each row is deleted once. A row inserted then updated, a row updated
+// twice, undone work or a row of another client leave fewer rows found than counted, and the
+// rest of the table is read.
 qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee& t, fb::Transaction& vue,
                                     RecepteurLignes& r)
 {
-    const QString table = IdentifiantSql(s.nom);
-    const QString colonnes = listeColonnes(s);
-    qint64 n = 0;
+    ParcoursTable p;
+    p.table = s.nom;
+    const Source entiere{QStringLiteral("FROM %1 L").arg(IdentifiantSql(s.nom)), {}};
+    p.tropDeClients = m_parClients && t.compte && !s.colonneClient.isEmpty() && !parClientsMoinsCher(s);
+    if (!m_parClients || !t.compte || s.colonneClient.isEmpty() || p.tropDeClients) {
+        const Trouvees f = ecrites(s, t.modifications || t.suppressions, entiere, vue, r);
+        p.lignes = f.ajouts + f.modifications;
+        if (t.suppressions)
+            p.lignes += disparues(s, entiere, vue, r);
+        m_parcours.append(p);
+        return p.lignes;
+    }
+    const CompteTable& c = *t.compte;
+    p.parClients = true;
+    const bool avecAvant = c.modifications > 0 || c.suppressions > 0;
+    const Source horsClients = sourceHorsClients(s);
+    if (c.ajouts + c.modifications > 0) {
+        const Trouvees f = ecrites(s, avecAvant, sourceClients(s), vue, r);
+        p.lignes = f.ajouts + f.modifications;
+        if (p.lignes != c.ajouts + c.modifications) {
+            const Trouvees reste = ecrites(s, avecAvant, horsClients, vue, r);
+            p.lignes += reste.ajouts + reste.modifications;
+            p.lectureEcrites = true;
+        }
+    }
+    if (c.suppressions > 0) {
+        const qint64 d = disparues(s, sourceClients(s), vue, r);
+        p.lignes += d;
+        if (d != c.suppressions) {
+            p.lignes += disparues(s, horsClients, vue, r);
+            p.lectureAvant = true;
+        }
+    }
+    m_parcours.append(p);
+    return p.lignes;
+}
 
-    // Inserted and updated rows: one read of the table (the version is not indexed). Their
-    // images before are fetched by DB_KEY (an updated record keeps it; one the open
-    // transaction inserted has no version the other can see), kLot rows a statement.
+// The rows of `source` that the open transaction wrote, each with its image before (the
+// version it replaced) when `avecAvant`: an inserted row has none. Fetched by DB_KEY (an
+// updated record keeps it), kLot rows a statement.
+CaptureLignes::Trouvees CaptureLignes::ecrites(const StructureTable& s, bool avecAvant, const Source& source,
+                                               fb::Transaction& vue, RecepteurLignes& r)
+{
+    Trouvees n;
     fb::Query ecrites(m_base, m_execution);
-    ecrites.setSql(QStringLiteral("SELECT RDB$DB_KEY, %1 FROM %2 WHERE RDB$RECORD_VERSION = CURRENT_TRANSACTION")
-                       .arg(colonnes, table));
+    ecrites.setSql(source.sql(QStringLiteral("L.RDB$DB_KEY, ") + listeColonnes(s, QStringLiteral("L.")),
+                              QStringLiteral("L.RDB$RECORD_VERSION = CURRENT_TRANSACTION")));
     fb::Query avant(m_base, vue);
     avant.setSql(QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION, %1 FROM %2 WHERE RDB$DB_KEY IN (%3)")
-                     .arg(colonnes, table, marquesLot()));
+                     .arg(listeColonnes(s), IdentifiantSql(s.nom), marquesLot()));
     QList<LigneChangee> lot;
     const auto vider = [&] {
         if (lot.isEmpty())
             return;
-        if (t.modifications || t.suppressions) {
+        if (avecAvant) {
             // The last lot repeats its last key up to the statement's size.
             for (int i = 0; i < kLot; ++i)
                 avant.setParamBytes(QStringLiteral("K") + QString::number(i), lot.at(std::min<qsizetype>(i, lot.size() - 1)).dbKey);
@@ -152,8 +293,8 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
         }
         for (LigneChangee& l : lot) {
             l.nature = l.avant.isEmpty() ? LigneChangee::Nature::Ajout : LigneChangee::Nature::Modification;
+            ++(l.avant.isEmpty() ? n.ajouts : n.modifications);
             r.ligne(l);
-            ++n;
         }
         lot.clear();
     };
@@ -168,30 +309,64 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
     }
     vider();
     ecrites.close();
-    if (!t.suppressions)
-        return n;
+    return n;
+}
 
-    // Deleted rows: the rows before that the open transaction no longer sees.
-    fb::Query toutes(m_base, vue);
-    toutes.setSql(QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION, %1 FROM %2").arg(colonnes, table));
-    fb::Query presente(m_base, m_execution);
-    presente.setSql(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, conditionCle(s)));
-    LigneChangee l;
-    l.table = &s;
-    l.nature = LigneChangee::Nature::Suppression;
-    for (toutes.execute(); !toutes.eof(); toutes.next()) {
-        l.dbKey = toutes.asExactBytes(0);
-        l.versionAvant = toutes.asInt64(1);
-        l.avant = lireImage(toutes, 2, s);
-        poserCle(presente, l);
-        presente.execute();
-        const bool existe = !presente.eof();
-        presente.close();
-        if (!existe) {
-            r.ligne(l);
-            ++n;
+// The rows of `source` before that the open transaction no longer has (by key, or by DB_KEY
+// without one). Their presence is asked for a lot of rows at a time.
+qint64 CaptureLignes::disparues(const StructureTable& s, const Source& source, fb::Transaction& vue,
+                                RecepteurLignes& r)
+{
+    const int parLot = lignesParLot(s);
+    fb::Query avant(m_base, vue);
+    avant.setSql(source.sql(QStringLiteral("L.RDB$DB_KEY, L.RDB$RECORD_VERSION, ") + listeColonnes(s, QStringLiteral("L."))));
+    fb::Query presentes(m_base, m_execution);
+    QStringList conditions;
+    for (int i = 0; i < parLot; ++i)
+        conditions << (s.parDbKey() ? QStringLiteral(":K") + QString::number(i) : conditionCle(s, i));
+    QStringList cle;
+    for (const QString& c : s.cle)
+        cle << IdentifiantSql(c);
+    presentes.setSql(s.parDbKey() ? QStringLiteral("SELECT RDB$DB_KEY FROM %1 WHERE RDB$DB_KEY IN (%2)")
+                                        .arg(IdentifiantSql(s.nom), conditions.join(QStringLiteral(", ")))
+                                  : QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                        .arg(cle.join(QStringLiteral(", ")), IdentifiantSql(s.nom),
+                                             conditions.join(QStringLiteral(" OR "))));
+    qint64 n = 0;
+    QList<LigneChangee> lot;
+    const auto identite = [&s](const LigneChangee& l) { return s.parDbKey() ? QList<QByteArray>{l.dbKey} : l.valeursCle(); };
+    const auto vider = [&] {
+        if (lot.isEmpty())
+            return;
+        for (int i = 0; i < parLot; ++i)
+            poserCle(presentes, lot.at(std::min<qsizetype>(i, lot.size() - 1)), i);
+        QSet<QList<QByteArray>> la;
+        for (presentes.execute(); !presentes.eof(); presentes.next()) {
+            QList<QByteArray> k;
+            for (int i = 0; i < (s.parDbKey() ? 1 : int(s.cle.size())); ++i)
+                k << (s.parDbKey() ? presentes.asExactBytes(0) : Cellule::lire(presentes, i).octets);
+            la.insert(k);
         }
+        presentes.close();
+        for (const LigneChangee& l : lot)
+            if (!la.contains(identite(l))) {
+                r.ligne(l);
+                ++n;
+            }
+        lot.clear();
+    };
+    for (avant.execute(); !avant.eof(); avant.next()) {
+        LigneChangee l;
+        l.table = &s;
+        l.nature = LigneChangee::Nature::Suppression;
+        l.dbKey = avant.asExactBytes(0);
+        l.versionAvant = avant.asInt64(1);
+        l.avant = lireImage(avant, 2, s);
+        lot.append(std::move(l));
+        if (lot.size() == parLot)
+            vider();
     }
-    toutes.close();
+    vider();
+    avant.close();
     return n;
 }

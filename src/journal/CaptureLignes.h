@@ -5,11 +5,21 @@
 // read-only READ COMMITTED transaction of the same attachment sees them at that moment, that
 // is the versions the open transaction replaced (nobody can commit over a row it holds).
 // Rows are handed over one at a time: nothing grows with their number.
+//
+// Reading a whole table costs what the table holds, not what the operation changed (the record
+// version has no index). Given the run's clients and the server's counts, a table with a client
+// column is first read through that column's index, for the run's clients only; the rows found
+// are all the operation's rows when their number equals what the server counted (see
+// capturerTable). Otherwise the rest of the table is read as before, leaving out the rows
+// already handed over, so that no row comes twice and none is missed.
 #include "journal/Cellule.h"
 #include "journal/StructureTable.h"
+#include "db/ComptesModifications.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace fb {
 class Database;
@@ -40,12 +50,34 @@ public:
 
 // A table to inspect, with what the server counted in it: deletes are the only case where
 // every row before has to be looked at; with no update nor delete, every row written is new
-// and no image before is looked for.
+// and no image before is looked for. With the counts themselves (`compte`), the rows may be
+// reached through the run's clients.
 struct TableTouchee
 {
     QString nom;
     bool suppressions = false;
     bool modifications = true;
+    std::optional<CompteTable> compte = std::nullopt;
+
+    static TableTouchee depuis(const CompteTable& c)
+    {
+        return {c.table, c.suppressions > 0, c.modifications > 0, c};
+    }
+};
+
+// How one table's rows were found, for the diagnostic log and the benchmark.
+struct ParcoursTable
+{
+    QString table;
+    qint64 lignes = 0;
+    bool parClients = false;       // through the run's clients
+    bool tropDeClients = false;    // read whole at once: the run names most of the table's clients
+    bool lectureEcrites = false;   // the rest of the table read for rows written
+    bool lectureAvant = false;     // the rest of the rows before read for deleted ones
+
+    bool repli() const { return !parClients || lectureEcrites || lectureAvant; }
+    // "ECHEANCIER : 12 ligne(s), par les clients" or "…, lecture entière (écrites)"
+    QString texte() const;
 };
 
 class CaptureLignes
@@ -59,12 +91,35 @@ public:
     // Returns the number of rows handed over.
     qint64 capturer(const QList<TableTouchee>& tables, RecepteurLignes& recepteur);
 
+    // The run's clients: the work table's rows of that tag (every row without one). Until this
+    // is called, every table is read whole.
+    void parClientsDuLot(std::optional<qint64> etiquette);
+    // How each table of the last capture was read.
+    const QList<ParcoursTable>& parcours() const { return m_parcours; }
+
 private:
+    struct Source;
+    struct Trouvees
+    {
+        qint64 ajouts = 0;
+        qint64 modifications = 0;
+    };
+
     qint64 capturerTable(const StructureTable& s, const TableTouchee& t, fb::Transaction& vue, RecepteurLignes& r);
+    Trouvees ecrites(const StructureTable& s, bool avecAvant, const Source& source, fb::Transaction& vue,
+                     RecepteurLignes& r);
+    qint64 disparues(const StructureTable& s, const Source& source, fb::Transaction& vue, RecepteurLignes& r);
+    bool parClientsMoinsCher(const StructureTable& s);
+    Source sourceClients(const StructureTable& s) const;
+    Source sourceHorsClients(const StructureTable& s) const;
 
     fb::Database& m_base;
     fb::Transaction& m_execution;
     StructuresTables& m_structures;
+    bool m_parClients = false;
+    std::optional<qint64> m_etiquette;
+    std::optional<qint64> m_nombreClients;   // the run's distinct clients, counted once
+    QList<ParcoursTable> m_parcours;
 };
 
 // The tables that the capture leaves out: the tool's own work table and the system's.

@@ -52,6 +52,20 @@ const char* const kSqlParents =
     "JOIN RDB$RELATION_CONSTRAINTS P ON (P.RDB$CONSTRAINT_NAME = RC.RDB$CONST_NAME_UQ) "
     "WHERE (C.RDB$RELATION_NAME = :TABLE) AND (C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY')";
 
+// The work table's client column is the tool's own; what it refers to is the club database's.
+const char* const kSqlIndexClients =
+    "SELECT FIRST 1 TRIM(I.RDB$FOREIGN_KEY) FROM RDB$INDICES I "
+    "JOIN RDB$INDEX_SEGMENTS S ON (S.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
+    "WHERE (I.RDB$RELATION_NAME = 'T_CLIENTS_PRESENTS') AND (S.RDB$FIELD_NAME = 'TCPR_IDCLI') "
+    "AND (I.RDB$SEGMENT_COUNT = 1) AND (I.RDB$FOREIGN_KEY IS NOT NULL)";
+
+// An active one-column index of the table that is, or refers to, the clients' unique index.
+const char* const kSqlColonneClient =
+    "SELECT FIRST 1 TRIM(S.RDB$FIELD_NAME), CAST(1 / NULLIF(I.RDB$STATISTICS, 0) AS BIGINT) FROM RDB$INDICES I "
+    "JOIN RDB$INDEX_SEGMENTS S ON (S.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
+    "WHERE (I.RDB$RELATION_NAME = :TABLE) AND (I.RDB$SEGMENT_COUNT = 1) "
+    "AND (COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0) AND ((I.RDB$FOREIGN_KEY = :REF) OR (I.RDB$INDEX_NAME = :REF))";
+
 QStringList lireNoms(fb::Database& base, fb::Transaction& tr, const char* sql, const QString& table)
 {
     fb::Query q(base, tr);
@@ -90,8 +104,31 @@ const StructureTable& StructuresTables::structure(const QString& table)
         for (q.execute(); !q.eof(); q.next())
             s.typesEtendus.insert(q.asString(0), typeEtendu(q.asInteger(1), q.asInteger(2)));
         q.close();
+        if (const QString ref = indexClients(); !ref.isEmpty()) {
+            q.setSql(QLatin1String(kSqlColonneClient));
+            q.setParam(QStringLiteral("TABLE"), table);
+            q.setParam(QStringLiteral("REF"), ref);
+            q.execute();
+            if (!q.eof()) {
+                s.colonneClient = q.asString(0);
+                s.clientsDistincts = q.asInt64(1);
+            }
+            q.close();
+        }
     }
     return *m_lues.insert(table, s);
+}
+
+QString StructuresTables::indexClients()
+{
+    if (!m_indexClients) {
+        fb::Query q(m_base, m_transaction);
+        q.setSql(QLatin1String(kSqlIndexClients));
+        q.execute();
+        m_indexClients = q.eof() ? QString() : q.asString(0);
+        q.close();
+    }
+    return *m_indexClients;
 }
 
 QStringList StructuresTables::parentsDAbord(const QStringList& tables)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace fb {
 class Database;
 class Transaction;
@@ -22,6 +24,12 @@ struct StructureTable
     QStringList entieres;   // integer columns (no scale): their keys are bound as numbers
     // Columns of Firebird 4's types, which the session reads as text: what they hold.
     QMap<QString, fb::TypeColonne> typesEtendus;
+    // A column that reaches the table's rows of one client through an index: the one column of
+    // a foreign key to what the work table's client column refers to (or, in that table itself,
+    // the column referred to). Empty when there is none.
+    QString colonneClient;
+    // How many clients the table's rows name, by that index's statistics (0: never computed).
+    qint64 clientsDistincts = 0;
 
     bool parDbKey() const { return cle.isEmpty(); }
     bool existe() const { return !colonnes.isEmpty(); }
@@ -42,7 +50,10 @@ public:
 private:
     fb::Database& m_base;
     fb::Transaction& m_transaction;
+    QString indexClients();
+
     QMap<QString, StructureTable> m_lues;
+    std::optional<QString> m_indexClients;   // the unique index the work table's client column refers to
 };
 
 // An identifier as SQL text: bare when it is a plain upper-case name, quoted otherwise.

@@ -7,6 +7,7 @@
 #include "journal/CaptureLignes.h"
 #include "journal/JournalAnnulation.h"
 #include "common/SessionEssai.h"
+#include "db/ComptesModifications.h"
 
 namespace {
 
@@ -54,6 +55,27 @@ private:
     RecepteurLignes& m_suite;
 };
 
+// Every row handed over, as text, in a stable order.
+class Releve : public RecepteurLignes
+{
+public:
+    void ligne(const LigneChangee& l) override
+    {
+        QStringList c{QString::number(int(l.nature)), l.table->nom, l.texteCle(), QString::number(l.versionAvant)};
+        for (const QList<Cellule>* image : {&l.avant, &l.apres})
+            for (const Cellule& x : *image)
+                c << (x.nul ? QStringLiteral("<null>") : QString::fromLatin1(x.octets.toHex()));
+        lignes << c.join(QLatin1Char('|'));
+    }
+    QStringList tries() const
+    {
+        QStringList t = lignes;
+        t.sort();
+        return t;
+    }
+    QStringList lignes;
+};
+
 } // namespace
 
 class TestLignes : public QObject
@@ -64,7 +86,98 @@ private Q_SLOTS:
     void cleanupTestCase() { fb::Client::arreter(); }
     void allerRetour_data();
     void allerRetour();
+    void parClients_data();
+    void parClients();
 };
+
+// Operations of client %1 (in the run) that the rows reached through the run's clients cannot
+// prove whole, and two that they do: the capture matches the whole tables' reading either way.
+void TestLignes::parClients_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("repli");   // that table read whole
+    const QString echeance = QStringLiteral("UPDATE ECHEANCIER SET ECHE_MONTANT = ECHE_MONTANT + 1 WHERE ECHE_IDCLI = %1");
+    QTest::newRow("updated once") << QStringList{echeance} << "ECHEANCIER" << false;
+    QTest::newRow("updated twice") << QStringList{echeance, echeance} << "ECHEANCIER" << true;
+    QTest::newRow("inserted then updated")
+        << QStringList{QStringLiteral("INSERT INTO CLIENTS_MESSAGE (CMG_ID, CMG_IDCLI, CMG_MESSAGE) VALUES (-5, %1, 'a')"),
+                       QStringLiteral("UPDATE CLIENTS_MESSAGE SET CMG_MESSAGE = 'b' WHERE CMG_ID = -5")}
+        << "CLIENTS_MESSAGE" << true;
+    QTest::newRow("trigger writing another client's row")
+        << QStringList{QStringLiteral("CREATE TRIGGER ESSAI_AUTRE FOR ECHEANCIER AFTER UPDATE AS BEGIN "
+                                      "UPDATE CLIENTS_MESSAGE SET CMG_TYPE = CMG_TYPE + 1 WHERE CMG_IDCLI = %2; END"),
+                       QStringLiteral("UPDATE ECHEANCIER SET ECHE_MONTANT = 1 WHERE ECHE_ID = "
+                                      "(SELECT MIN(ECHE_ID) FROM ECHEANCIER WHERE ECHE_IDCLI = %1)")}
+        << "CLIENTS_MESSAGE" << true;
+    QTest::newRow("procedure writing a table without client column")
+        << QStringList{QStringLiteral("EXECUTE BLOCK AS DECLARE N BIGINT; BEGIN SELECT IDTICKET_N FROM TICKET_ANNULATION(0, 0, 1001, "
+                                      "(SELECT FIRST 1 REG_IDTICK FROM REGLEMENT WHERE REG_IDCLI = %1 AND REG_ANNULE = 0), "
+                                      "(SELECT FIRST 1 STA_ID FROM STATION), 'essai') INTO :N; END")}
+        << "ANNULATION_LOG" << true;
+    QTest::newRow("statement undone by a failed one")
+        << QStringList{QStringLiteral("EXECUTE BLOCK AS BEGIN BEGIN UPDATE CLIENTS_MESSAGE SET CMG_TYPE = 7 WHERE CMG_IDCLI = %1; "
+                                      "EXCEPTION E_TICKET_INCONNU; WHEN ANY DO BEGIN END END "
+                                      "UPDATE CLIENTS_MESSAGE SET CMG_TYPE = 8 WHERE CMG_ID = (SELECT MIN(CMG_ID) FROM CLIENTS_MESSAGE "
+                                      "WHERE CMG_IDCLI = %1); END")}
+        << "CLIENTS_MESSAGE" << true;
+    QTest::newRow("deleted") << QStringList{QStringLiteral("DELETE FROM CLIENTS_MESSAGE WHERE CMG_IDCLI = %1")}
+                             << "CLIENTS_MESSAGE" << false;
+    QTest::newRow("another client's row deleted")
+        << QStringList{QStringLiteral("DELETE FROM CLIENTS_MESSAGE WHERE CMG_IDCLI IN (%1, %2)")} << "CLIENTS_MESSAGE" << true;
+}
+
+void TestLignes::parClients()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(QString, table);
+    QFETCH(bool, repli);
+    SessionEssai e;
+    const auto client = [&e](const QString& autre) {
+        return e.entier(QStringLiteral("SELECT MIN(ECHE_IDCLI) FROM ECHEANCIER WHERE ECHE_IDCLI > %1 AND EXISTS "
+                                       "(SELECT 1 FROM REGLEMENT WHERE REG_IDCLI = ECHE_IDCLI AND REG_ANNULE = 0)").arg(autre));
+    };
+    const qint64 c1 = client(QStringLiteral("0")), c2 = client(QString::number(c1));
+    // Client 1 twice in the run, client 2 under another centre's tag; two messages each.
+    e.executer({QStringLiteral("INSERT INTO CLIENTS_MESSAGE (CMG_ID, CMG_IDCLI) VALUES (-11, %1)").arg(c1),
+                QStringLiteral("INSERT INTO CLIENTS_MESSAGE (CMG_ID, CMG_IDCLI) VALUES (-12, %1)").arg(c1),
+                QStringLiteral("INSERT INTO CLIENTS_MESSAGE (CMG_ID, CMG_IDCLI) VALUES (-21, %1)").arg(c2),
+                QStringLiteral("INSERT INTO CLIENTS_MESSAGE (CMG_ID, CMG_IDCLI) VALUES (-22, %1)").arg(c2),
+                QStringLiteral("INSERT INTO T_CLIENTS_PRESENTS VALUES (-1, %1, 10010, '')").arg(c1),
+                QStringLiteral("INSERT INTO T_CLIENTS_PRESENTS VALUES (-2, %1, 10010, '')").arg(c1),
+                QStringLiteral("INSERT INTO T_CLIENTS_PRESENTS VALUES (-3, %1, 10020, '')").arg(c2)});
+    for (QString& i : instructions)
+        i.replace(QLatin1String("%1"), QString::number(c1)).replace(QLatin1String("%2"), QString::number(c2));
+    for (const QString& i : instructions)
+        if (i.startsWith(QLatin1String("CREATE ")))
+            e.executer({i});
+    fb::Database& db = e.session.dbZelto;
+    fb::Transaction& tr = e.session.trZelto;
+    const ComptesModifications::Releve avant = ComptesModifications::lire(db);
+    tr.start();
+    for (const QString& i : instructions)
+        if (!i.startsWith(QLatin1String("CREATE ")))
+            tr.executeImmediate(i);
+    QList<TableTouchee> parComptes, entieres;
+    for (const CompteTable& c : ComptesModifications::difference(avant, ComptesModifications::lire(db))) {
+        parComptes << TableTouchee::depuis(c);
+        entieres << TableTouchee{c.table, c.suppressions > 0, c.modifications > 0};
+    }
+    StructuresTables structures(db, tr);
+    CaptureLignes rapide(db, tr, structures), lente(db, tr, structures);
+    rapide.parClientsDuLot(10010);
+    Releve r, l;
+    rapide.capturer(parComptes, r);
+    lente.capturer(entieres, l);
+    tr.rollback();
+    QVERIFY(!l.lignes.isEmpty());
+    QCOMPARE(r.tries(), l.tries());
+    QCOMPARE(r.lignes.size(), QSet<QString>(r.lignes.cbegin(), r.lignes.cend()).size());
+    const auto p = std::find_if(rapide.parcours().cbegin(), rapide.parcours().cend(),
+                                [&](const ParcoursTable& x) { return x.table == table; });
+    QVERIFY(p != rapide.parcours().cend());
+    QCOMPARE(p->repli(), repli);
+}
 
 void TestLignes::allerRetour_data()
 {
