@@ -164,42 +164,8 @@ Traitement::Resultat Traitement::lancer(bool simulation)
     }
     // After a lost connection, a new attachment instead of failing on the dead one until the
     // program is restarted.
-    if (!RetablirConnexion(m_session, m_operateur))
+    if (!RetablirConnexion(m_session, m_operateur) || !verifierAvant(v, r))
         return r;
-
-    try {
-        bool confirme = true;
-        const QString refus = verifier(v, confirme);
-        if (!confirme)
-            return r;
-        if (!refus.isEmpty()) {
-            m_operateur.avertissement(refus);
-            return r;
-        }
-        if (simulation) {
-            // The load and the clean-up write the work table: its triggers are reached too.
-            QStringList textes{QStringLiteral("T_CLIENTS_PRESENTS")};
-            for (const Operation& op : Operations())
-                if (op.cochee(v))
-                    textes << TexteModele(op.modele);
-            const VerdictSimulation verdict = VerifierSimulation(m_session.dbZelto, textes);
-            if (!verdict.refus.isEmpty()) {
-                m_operateur.avertissement(verdict.refus);
-                return r;
-            }
-            r.sqlDynamique = verdict.sqlDynamique;
-        }
-    } catch (const DbError& e) {
-        if (interrompu())
-            terminerInterrompu(r, false, false);
-        else
-            terminerSurErreur(r, e.texteCrLf(), false);
-        return r;
-    }
-    if (interrompu()) {
-        terminerInterrompu(r, false, false);
-        return r;
-    }
 
     // Before anything is written, the work table included; held until the run has ended.
     if (!reserverCentre(r))
@@ -209,21 +175,8 @@ Traitement::Resultat Traitement::lancer(bool simulation)
     const auto finAttente = qScopeGuard([this] { attendreVerrous(false); });
 
     Q_EMIT traiterActifChange(false);
-    if (!m_sauvegarde.isEmpty() && !simulation) {
-        m_operateur.statut(QStringLiteral("Sauvegarde de la base..."));
-        try {
-            const QString fichier = SauvegardeBase().sauvegarder(m_sauvegarde, [this](const QString& l) {
-                if (m_ligneSauvegarde)
-                    m_ligneSauvegarde(l);
-            });
-            m_operateur.statut(SauvegardeBase::messageTermine(fichier));
-        } catch (const DbError& e) {
-            Q_EMIT traiterActifChange(true);
-            m_operateur.erreur(e.texte() + QStringLiteral("\r\nLe traitement n'a pas été lancé : rien n'a été modifié."));
-            r.issue = Issue::SauvegardeEchouee;
-            return r;
-        }
-    }
+    if (!simulation && !sauvegarderAvant(r))
+        return r;
     const ModeSimulation mode(m_session.pFIBScripter1, simulation);
     const qint32 clientsAvant = m_selection.NbClients;
     // A simulation leaves the selection's count as the operator saw it, however it ends.
@@ -231,9 +184,88 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         if (simulation)
             m_selection.NbClients = clientsAvant;
     });
-    bool lignesValides = false;   // mTemp holds the CSV lines until the selection is loaded
     JournalAnnulation journal;
     std::shared_ptr<ApercuChangements> apercu;
+    if (!traiterLot(v, r, journal, apercu))
+        return r;
+    conclure(r, apercu);
+    return r;
+}
+
+// The checks and the simulation's own: false when the run ends there, r telling how.
+bool Traitement::verifierAvant(const ValeursOptions& v, Resultat& r)
+{
+    try {
+        bool confirme = true;
+        const QString refus = verifier(v, confirme);
+        if (!confirme)
+            return false;
+        if (!refus.isEmpty()) {
+            m_operateur.avertissement(refus);
+            return false;
+        }
+        if (r.simulation) {
+            // The load and the clean-up write the work table: its triggers are reached too.
+            QStringList textes{QStringLiteral("T_CLIENTS_PRESENTS")};
+            for (const Operation& op : Operations())
+                if (op.cochee(v))
+                    textes << TexteModele(op.modele);
+            const VerdictSimulation verdict = VerifierSimulation(m_session.dbZelto, textes);
+            if (!verdict.refus.isEmpty()) {
+                m_operateur.avertissement(verdict.refus);
+                return false;
+            }
+            r.sqlDynamique = verdict.sqlDynamique;
+        }
+    } catch (const DbError& e) {
+        if (interrompu())
+            terminerInterrompu(r, false, false);
+        else
+            terminerSurErreur(r, e.texteCrLf(), false);
+        return false;
+    }
+    if (interrompu()) {
+        terminerInterrompu(r, false, false);
+        return false;
+    }
+    return true;
+}
+
+bool Traitement::sauvegarderAvant(Resultat& r)
+{
+    if (m_sauvegarde.isEmpty())
+        return true;
+    m_operateur.statut(QStringLiteral("Sauvegarde de la base..."));
+    try {
+        const QString fichier = SauvegardeBase().sauvegarder(m_sauvegarde, [this](const QString& l) {
+            if (m_ligneSauvegarde)
+                m_ligneSauvegarde(l);
+        });
+        m_operateur.statut(SauvegardeBase::messageTermine(fichier));
+    } catch (const DbError& e) {
+        Q_EMIT traiterActifChange(true);
+        m_operateur.erreur(e.texte() + QStringLiteral("\r\nLe traitement n'a pas été lancé : rien n'a été modifié."));
+        r.issue = Issue::SauvegardeEchouee;
+        return false;
+    }
+    return true;
+}
+
+// The selection loaded, the operations run, the work table cleaned: false when the run ended
+// early, r telling how.
+bool Traitement::traiterLot(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal,
+                            std::shared_ptr<ApercuChangements>& apercu)
+{
+    const bool simulation = r.simulation;
+    bool lignesValides = false;   // mTemp holds the CSV lines until the selection is loaded
+    const auto echec = [&](const QString& cause, bool connexion) {
+        r.lignesAnnulation = journal.lignes();
+        if (interrompu())
+            terminerInterrompu(r, true, lignesValides);
+        else
+            terminerSurErreur(r, cause, lignesValides, connexion);
+        return false;
+    };
     try {
         if (simulation && m_apercuSimulation)
             apercu = std::make_shared<ApercuChangements>();
@@ -242,63 +274,48 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         if (m_selection.ChargerSelection() == ControleurSelection::Chargement::Arrete) {
             if (simulation)
                 annulerEnCours(m_session.trZelto);
-            return r;   // its message is shown and "Traiter" enabled again
+            return false;   // its message is shown and "Traiter" enabled again
         }
         m_session.mTemp.clear();
         lignesValides = true;
         // A real run changes nothing without its way back: no journal, no operation.
         if (!simulation && !creerJournal(v, r, journal))
-            return r;
+            return false;
         m_session.trZelto.start();
         executer(v, r, simulation ? nullptr : &journal, apercu.get());
         if (interrompu()) {
             terminerInterrompu(r, true, true);
-            return r;
+            return false;
         }
         nettoyer();
         if (simulation)
             m_session.trZelto.rollback();
     } catch (const ErreurFichierApercu& e) {
-        r.lignesAnnulation = journal.lignes();
-        if (interrompu())
-            terminerInterrompu(r, true, lignesValides);
-        else
-            terminerSurErreur(r, e.texteCrLf(), lignesValides, false);
-        return r;
+        return echec(e.texteCrLf(), false);
     } catch (const DbError& e) {
-        r.lignesAnnulation = journal.lignes();
-        if (interrompu())
-            terminerInterrompu(r, true, lignesValides);
-        else
-            terminerSurErreur(r, e.texteCrLf(), lignesValides);
-        return r;
+        return echec(e.texteCrLf(), true);
     } catch (const ErreurCapture& e) {
-        r.lignesAnnulation = journal.lignes();
-        if (interrompu())
-            terminerInterrompu(r, true, lignesValides);
-        else
-            terminerSurErreur(r, e.erreur.texteCrLf(), lignesValides);
-        return r;
+        return echec(e.erreur.texteCrLf(), true);
     } catch (const ErreurJournalAnnulation& e) {
         // The operation was rolled back before its commit.
-        r.lignesAnnulation = journal.lignes();
-        if (interrompu())
-            terminerInterrompu(r, true, lignesValides);
-        else
-            terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.texte()), lignesValides, false);
-        return r;
+        return echec(TexteAnnulationImpossible(e.chemin(), e.texte()), false);
     }
     r.lignesAnnulation = journal.lignes();
+    return true;
+}
 
+// A run that went to its end: its run log, then the summary.
+void Traitement::conclure(Resultat& r, const std::shared_ptr<ApercuChangements>& apercu)
+{
     r.NbClients = m_selection.NbClients;
     r.NbErreurs = m_session.NbErreurs;
     r.lignesErreur = m_session.mTemp;
-    if (!r.lignesErreur.isEmpty() && !simulation) {
+    if (!r.lignesErreur.isEmpty() && !r.simulation) {
         try {
             r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement& e) {
             terminerSurErreur(r, TexteJournalImpossible(e.chemin(), e.texte()), true, false);
-            return r;
+            return;
         }
     }
 
@@ -311,7 +328,6 @@ Traitement::Resultat Traitement::lancer(bool simulation)
     r.apercu = apercu;
     m_dernierApercu = apercu;
     m_operateur.resume(TexteBoite(r), r.lignesComptes());
-    return r;
 }
 
 bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal)
@@ -338,15 +354,56 @@ bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnul
     return true;
 }
 
+// What every operation of one run works with.
+struct Traitement::Moyens
+{
+    Moyens(Session& session, JournalAnnulation* j, ApercuChangements* a)
+        : centres{session.centre, session.centreSelection()}, structures(session.dbZelto, session.trZelto),
+          capture(session.dbZelto, session.trZelto, structures), journal(j), apercu(a)
+    {
+    }
+
+    remplissage::Centres centres;
+    StructuresTables structures;
+    CaptureLignes capture;
+    JournalAnnulation* journal;
+    ApercuChangements* apercu;
+};
+
+namespace {
+
+// Before each commit of the operation, the rows it changed go to the journal, on disk.
+std::function<void()> journalisation(fb::Database& base, CaptureLignes& capture, JournalAnnulation& journal,
+                                     const QString& modele, const ComptesModifications::Releve& avant)
+{
+    return [&base, &capture, &journal, modele, avant] {
+        QElapsedTimer duree;
+        duree.start();
+        try {
+            const QList<CompteTable> comptes = ComptesModifications::difference(avant, ComptesModifications::lire(base));
+            QList<TableTouchee> tables;
+            for (const CompteTable& c : comptes)
+                tables.append(TableTouchee::depuis(c));
+            journal.debuterOperation(modele, capture.numeroTransaction(), comptes);
+            capture.capturer(tables, journal);
+            journal.terminerOperation(duree.elapsed());
+            for (const ParcoursTable& p : capture.parcours())
+                EcrireLog(QStringLiteral("Journal %1 %2").arg(modele, p.texte()), kNiveauLogCapture);
+        } catch (const DbError& e) {
+            throw ErreurCapture{e};
+        }
+    };
+}
+
+} // namespace
+
 void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulation* journal, ApercuChangements* apercu)
 {
-    const remplissage::Centres centres{m_session.centre, m_session.centreSelection()};
-    ScriptRunner& runner = m_session.pFIBScripter1;
-    StructuresTables structures(m_session.dbZelto, m_session.trZelto);
-    CaptureLignes capture(m_session.dbZelto, m_session.trZelto, structures);
+    Moyens m(m_session, journal, apercu);
     // The templates treat the work table's rows of the centre's tag (of every centre's).
-    capture.parClientsDuLot(m_session.multiCentre ? std::nullopt
-                                                  : std::optional<qint64>(EtiquetteTravail(m_session.centre)));
+    m.capture.parClientsDuLot(m_session.multiCentre ? std::nullopt
+                                                    : std::optional<qint64>(EtiquetteTravail(m_session.centre)));
+    ScriptRunner& runner = m_session.pFIBScripter1;
     const auto sansCrochets = qScopeGuard([&runner] {
         runner.avantValidation = {};
         runner.apresValidation = {};
@@ -358,55 +415,46 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulatio
         if (op.cochee(v)) {
             m_operateur.statut(op.statut);
             Q_EMIT progression(++rang, r.nombreOperations, op.statut);
-            const ComptesModifications::Releve avant = ComptesModifications::lire(m_session.dbZelto);
-            const qint32 erreursAvant = m_session.NbErreurs;
-            if (journal) {
-                // Before each commit of the operation, the rows it changed go to the journal, on disk.
-                runner.avantValidation = [&, modele = op.modele] {
-                    QElapsedTimer duree;
-                    duree.start();
-                    try {
-                        const QList<CompteTable> comptes =
-                            ComptesModifications::difference(avant, ComptesModifications::lire(m_session.dbZelto));
-                        QList<TableTouchee> tables;
-                        for (const CompteTable& c : comptes)
-                            tables.append(TableTouchee::depuis(c));
-                        journal->debuterOperation(modele, capture.numeroTransaction(), comptes);
-                        capture.capturer(tables, *journal);
-                        journal->terminerOperation(duree.elapsed());
-                        for (const ParcoursTable& p : capture.parcours())
-                            EcrireLog(QStringLiteral("Journal %1 %2").arg(modele, p.texte()), kNiveauLogCapture);
-                    } catch (const DbError& e) {
-                        throw ErreurCapture{e};
-                    }
-                };
-                runner.apresValidation = [journal](bool validee) { journal->marquer(validee); };
-            }
-            runner.setScript(op.remplir(v, centres));
-            runner.RunFrom(1);
-            const bool arrete = runner.stopped();   // only an interruption stops a script
-            runner.ResetStatements();
-            if (m_session.trZelto.isActive())
-                m_session.validerEtape();
-            if (interrompu()) {
-                oublierAnnulation();
-                // A statement that failed then (the cancelled one) stopped its script and
-                // undid its work; otherwise the request came once the operation was committed.
-                if (arrete) {
-                    annulerEnCours(m_session.trZelto);
-                    return;
-                }
-            }
-            OperationFaite faite{op.modele, m_session.NbErreurs != erreursAvant, {}};
-            faite.comptes = ComptesModifications::difference(avant, ComptesModifications::lire(m_session.dbZelto));
-            // In a simulation the operation's segment has just ended: its rows are read now.
-            if (apercu)
-                apercu->operationTerminee(op.modele, faite.comptes, structures, capture, m_session.dbZelto,
-                                          m_session.trZelto);
-            r.operations.append(faite);
+            if (!executerOperation(op, v, m, r))
+                return;
         }
         m_session.trZelto.start();
     }
+}
+
+// False when an interruption stopped the operation: it left nothing and no other one runs.
+bool Traitement::executerOperation(const Operation& op, const ValeursOptions& v, Moyens& m, Resultat& r)
+{
+    ScriptRunner& runner = m_session.pFIBScripter1;
+    const ComptesModifications::Releve avant = ComptesModifications::lire(m_session.dbZelto);
+    const qint32 erreursAvant = m_session.NbErreurs;
+    if (m.journal) {
+        runner.avantValidation = journalisation(m_session.dbZelto, m.capture, *m.journal, op.modele, avant);
+        runner.apresValidation = [journal = m.journal](bool validee) { journal->marquer(validee); };
+    }
+    runner.setScript(op.remplir(v, m.centres));
+    runner.RunFrom(1);
+    const bool arrete = runner.stopped();   // only an interruption stops a script
+    runner.ResetStatements();
+    if (m_session.trZelto.isActive())
+        m_session.validerEtape();
+    if (interrompu()) {
+        oublierAnnulation();
+        // A statement that failed then (the cancelled one) stopped its script and undid its
+        // work; otherwise the request came once the operation was committed.
+        if (arrete) {
+            annulerEnCours(m_session.trZelto);
+            return false;
+        }
+    }
+    OperationFaite faite{op.modele, m_session.NbErreurs != erreursAvant, {}};
+    faite.comptes = ComptesModifications::difference(avant, ComptesModifications::lire(m_session.dbZelto));
+    // In a simulation the operation's segment has just ended: its rows are read now.
+    if (m.apercu)
+        m.apercu->operationTerminee(op.modele, faite.comptes, m.structures, m.capture, m_session.dbZelto,
+                                    m_session.trZelto);
+    r.operations.append(faite);
+    return true;
 }
 
 void Traitement::nettoyer()

@@ -17,6 +17,7 @@
 #include <thread>
 
 class ApercuChangements;
+struct Operation;
 class AttenteVerrou;
 class OccupationCentre;
 class ControleurOptions;
@@ -135,7 +136,14 @@ private:
     // The run's transaction waits for held rows in steps, each said (AttenteVerrou), for the
     // time of the run; the transaction's parameters come back afterwards.
     void attendreVerrous(bool pendantLeTraitement);
+    bool verifierAvant(const ValeursOptions& v, Resultat& r);
+    bool sauvegarderAvant(Resultat& r);
+    bool traiterLot(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal,
+                    std::shared_ptr<ApercuChangements>& apercu);
+    void conclure(Resultat& r, const std::shared_ptr<ApercuChangements>& apercu);
+    struct Moyens;
     void executer(const ValeursOptions& v, Resultat& r, JournalAnnulation* journal, ApercuChangements* apercu);
+    bool executerOperation(const Operation& op, const ValeursOptions& v, Moyens& m, Resultat& r);
     bool creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal);
     void nettoyer();
     // `connexion`: the cause may be the server or the connection (a database error), said so
