@@ -206,6 +206,12 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
         return arreter(QStringLiteral("Aucun numéro de client trouvé"));
 
     m_operateur.statut(QStringLiteral("Insertions dans la base..."));
+    insererNumeros(numeros);
+    return Chargement::Pret;
+}
+
+void ControleurSelection::insererNumeros(const csv::EnsembleNumeros& numeros)
+{
     const QString tag = QString::number(EtiquetteTravail(m_session.centre));
     const GardeSession garde(m_session, GardeSession::Fin::TransactionLaissee);
     fb::Query& q = garde.requete();
@@ -234,7 +240,6 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
         Q_EMIT insertionsCsv(NbClients, total);
     }
     m_session.validerEtape();
-    return Chargement::Pret;
 }
 
 ControleurSelection::Chargement ControleurSelection::chargerActifs()

@@ -2,6 +2,8 @@
 // The rules and the state of the client-selection page, without any widget: the source
 // choice and its count, its effects on the options page, "Multi Centre" and the title, and
 // the loading of the work table at the start of a run.
+#include "batch/NumerosCsv.h"
+
 #include <QObject>
 #include <QString>
 
@@ -70,6 +72,7 @@ private:
     qint32 compter(const QString& sql, bool parametreCentre);
     Chargement arreter(const QString& message);
     Chargement chargerCsv();
+    void insererNumeros(const csv::EnsembleNumeros& numeros);
     Chargement chargerActifs();
     void retirerLignesRestantes();
 

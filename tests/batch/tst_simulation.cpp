@@ -1,7 +1,7 @@
 // The simulation: the same run as the real one (summary, error lines, change counts) on two
 // copies of one database, the simulated copy left exactly as it was, and the refusal of a
 // simulation that an autonomous transaction could escape.
-#include "LotEssai.h"
+#include "common/LotEssai.h"
 #include "db/ScriptRunner.h"
 
 #include <QSignalSpy>

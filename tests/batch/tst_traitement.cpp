@@ -1,7 +1,7 @@
 // The batch run end to end on the club test database: checks, each operation's effect against
 // independent SQL, Multi Centre, the three sources, change counts, failing blocks, run logs and
 // the unexpected error.
-#include "LotEssai.h"
+#include "common/LotEssai.h"
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
 #include "batch/Traitement.h"

@@ -1,5 +1,5 @@
 // Reading, creating and migrating the configuration file; the establishment import.
-#include "AideConfig.h"
+#include "common/AideConfig.h"
 
 #include "config/ConfigPrg.h"
 #include "systeme/Environnement.h"

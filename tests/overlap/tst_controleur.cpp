@@ -1,7 +1,7 @@
 // The overlap page's controller on the club test database: the rows of each overlap case,
 // the count, the procedure recreated on each entry, its failures, sorting on the server,
 // the batches of the lazily fetched dataset, the export, and the server killed between two entries.
-#include "CasDoublons.h"
+#include "common/CasDoublons.h"
 #include "common/SessionEssai.h"
 #include "common/RecordingOperator.h"
 #include "common/ServeurPrive.h"

@@ -1,7 +1,7 @@
 // The overlap page in the window, offscreen, on the club test database: entering it from the
 // selection page, "Précédent", hiding the window, the two colours on real rows, a click on a
 // column title, "Exporter" with the file name given in place of the dialog.
-#include "CasDoublons.h"
+#include "common/CasDoublons.h"
 #include "common/EnvironnementIsole.h"
 #include "kit/widgets/DBGridColor.h"
 #include "kit/widgets/LabelBouton.h"

@@ -266,4 +266,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestCommandeBatch)
-#include "tst_commandebatch.moc"
+#include "tst_batch.moc"

@@ -1,7 +1,7 @@
 // "--doublons FILE" end to end: the built program on a configuration root pointing at a copy
 // of the club test database (embedded access): the CSV file, the label line, the exit codes,
 // and no partial file whatever fails.
-#include "CasDoublons.h"
+#include "common/CasDoublons.h"
 #include "common/ProgrammeEssai.h"
 #include "common/BaseTemporaire.h"
 
@@ -182,4 +182,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestCommandeDoublons)
-#include "tst_commande.moc"
+#include "tst_doublons.moc"

@@ -1,7 +1,7 @@
 // The preview of a simulation's row changes: written by "--batch --simuler --apercu" on one
 // copy of a database, it names exactly what the real run of the same job changes on another
 // copy; and its window, offscreen.
-#include "LotEssai.h"
+#include "common/LotEssai.h"
 #include "apercu/ModeleApercu.h"
 #include "batch/FichierLot.h"
 #include "apercu/widgets/FenetreApercu.h"

@@ -1,5 +1,5 @@
 // "--config" driven from outside, as other tools use it.
-#include "AideConfig.h"
+#include "common/AideConfig.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -88,4 +88,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestCommandeConfig)
-#include "tst_commandeconfig.moc"
+#include "tst_config.moc"

@@ -1,5 +1,5 @@
 // Text codec, profile files, temporary folder, diagnostic log, file removal and waiting.
-#include "AideConfig.h"
+#include "common/AideConfig.h"
 
 #include "config/ConfigPrg.h"
 #include "config/ErreurConfig.h"

@@ -440,4 +440,4 @@ void TestCommandeAnnulation::postes()
 }
 
 QTEST_GUILESS_MAIN(TestCommandeAnnulation)
-#include "tst_commande.moc"
+#include "tst_annulation.moc"
