@@ -3,6 +3,7 @@
 #include "commandes/CommandLine.h"
 #include "commandes/SignauxLot.h"
 #include "systeme/Environnement.h"
+#include "systeme/Plateforme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
         return code_sortie::Echec;
     }
 #endif
+    LibererConsolePropre();
     QApplication app(argc, argv);
     return ExecuterFenetre(options);
 }

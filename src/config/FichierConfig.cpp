@@ -2,6 +2,7 @@
 
 #include "config/ConfigPrg.h"
 #include "systeme/Environnement.h"
+#include "systeme/Plateforme.h"
 #include "config/ErreurConfig.h"
 #include "config/Etablissements.h"
 #include "config/FichierIni.h"
@@ -11,8 +12,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QSysInfo>
 
 namespace {
 
@@ -173,7 +172,7 @@ QString FichierConfigLu()
 QString AppliquerRegleNomMachine(const QString& ipServeur)
 {
     // An empty host name matches nothing: an empty address stands for the embedded engine.
-    const QString nomMachine = QSysInfo::machineHostName();
+    const QString nomMachine = NomMachineReseau();
     if (!nomMachine.isEmpty() && ipServeur.toUpper() == nomMachine.toUpper())
         return QStringLiteral("127.0.0.1");
     return ipServeur;
@@ -190,7 +189,7 @@ void LireFichierConfig()
     ConfigServeurs.clear();
     g_fichierLu.clear();
 
-    const QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString appData = DossierApplicationItinerant();
     ConfigPrg.DossierProfil = appData + QStringLiteral("/Zelto System/");
     QDir().mkpath(ConfigPrg.DossierProfil);
 

@@ -1,6 +1,7 @@
 #include "db/Client.h"
 #include "db/FirebirdInterne.h"
 
+#include "systeme/Plateforme.h"
 #include "systeme/Texte.h"
 
 #include <QDir>
@@ -9,10 +10,7 @@
 
 #include <atomic>
 
-#ifdef Q_OS_WIN
-#include <QLibrary>
-#else
-#include <dlfcn.h>
+#ifndef Q_OS_WIN
 #include <unistd.h>
 #endif
 
@@ -58,39 +56,11 @@ struct Symboles
 
     bool ouvrir(const QString& chemin)
     {
-#ifdef Q_OS_WIN
-        auto* lib = new QLibrary(chemin);   // never unloaded
-        if (!lib->load()) {
-            erreur = lib->errorString();
-            return false;
-        }
-        handle = lib;
-        return true;
-#else
-        handle = ::dlopen(QFile::encodeName(chemin).constData(), RTLD_NOW | RTLD_GLOBAL);
-        if (!handle)
-            erreur = QString::fromLocal8Bit(::dlerror());
+        handle = ChargerBibliotheque(chemin, erreur);
         return handle != nullptr;
-#endif
     }
 
-    void* chercher(const char* nom)
-    {
-#ifdef Q_OS_WIN
-        auto f = reinterpret_cast<void*>(static_cast<QLibrary*>(handle)->resolve(nom));
-        if (!f)
-            erreur = static_cast<QLibrary*>(handle)->errorString();
-        return f;
-#else
-        ::dlerror();
-        void* f = ::dlsym(handle, nom);
-        if (!f) {
-            const char* e = ::dlerror();
-            erreur = e ? QString::fromLocal8Bit(e) : QString();
-        }
-        return f;
-#endif
-    }
+    void* chercher(const char* nom) { return SymboleBibliotheque(handle, nom, erreur); }
 };
 
 // While set, a SIGINT or SIGTERM does not make the library shut its attachments down: the
@@ -226,11 +196,7 @@ void Client::laisserSignauxAuProgramme(bool oui)
 
 QString Client::nomBibliothequePlateforme()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("fbclient.dll");
-#else
-    return QStringLiteral("libfbclient.so.2");
-#endif
+    return NomBibliothequeClient();
 }
 
 } // namespace fb

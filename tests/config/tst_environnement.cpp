@@ -4,7 +4,9 @@
 #include "config/ConfigPrg.h"
 #include "config/ErreurConfig.h"
 #include "config/FichierIni.h"
+#include "systeme/FichierSortie.h"
 #include "systeme/Fichiers.h"
+#include "systeme/Plateforme.h"
 #include "config/Journal.h"
 #include "systeme/Texte.h"
 
@@ -315,6 +317,55 @@ private Q_SLOTS:
                  QByteArray("23:59:59:999 () [ERR.] >> a\r\n23:59:59:999 () [ERR.] >> b\r\n"));
         QCOMPARE(lireOctets(ConfigPrg.Temporaire + "Log - 310101 -  - Outils.txt"), QByteArray("00:00:00:000 () [ERR.] \r\n"));
     }
+
+    void nomReseau_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("15 characters fit") << "POSTE-ACCUEIL-1" << "POSTE-ACCUEIL-1";
+        QTest::newRow("16 do not: no name") << "POSTE-ACCUEIL-12" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void nomReseau()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QString, attendu);
+        QCOMPARE(NomDansPlaceReseau(nom), attendu);
+    }
+    void peripheriqueWindows_data()
+    {
+        QTest::addColumn<QString>("chemin");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("NUL") << "NUL" << "NUL";
+        QTest::newRow("lower case, extension, folder") << "C:\\x\\nul.csv" << "NUL";
+        QTest::newRow("CON with a colon") << "con:" << "CON";
+        QTest::newRow("trailing blanks") << "/x/com1 .txt" << "COM1";
+        QTest::newRow("LPT9") << "lpt9" << "LPT9";
+        QTest::newRow("COM0 is a file") << "COM0" << "";
+        QTest::newRow("longer name") << "nullite.csv" << "";
+        QTest::newRow("device name as a folder") << "C:\\NUL\\x.csv" << "";
+    }
+    void peripheriqueWindows()
+    {
+        QFETCH(QString, chemin);
+        QFETCH(QString, attendu);
+        QCOMPARE(PeripheriqueWindows(chemin), attendu);
+    }
+#ifdef Q_OS_WIN
+    // Written in place as a device: nothing is made aside, nothing named NUL appears.
+    void sortieNul()
+    {
+        FichierSortie sortie(d("nul.csv"));
+        QVERIFY2(sortie.ouvrir(), qPrintable(sortie.cause()));
+        QVERIFY(sortie.enPlace());
+        QVERIFY(sortie.ecrire("a;b\r\n"));
+        QVERIFY(sortie.valider());
+        QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral("nul"), Qt::CaseInsensitive).isEmpty());
+        FichierSortie dossier(m_dir.path());
+        QVERIFY(!dossier.ouvrir());
+        QCOMPARE(dossier.cause(), QStringLiteral("c'est un dossier"));
+    }
+#endif
 
     void supprimerFichier()
     {
