@@ -152,8 +152,10 @@ QString CheminFichierConfig(const QString& racine)
 {
     const QString base = AvecSeparateurFinal(racine);
     QString program = QStringLiteral("Program");
-    if (!QFileInfo(base + program).isDir()) {
-        const QStringList dossiers = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList dossiers = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    // Where letter case does not count (Windows), "Program" also finds "program": the path
+    // keeps the folder's own name.
+    if (!QFileInfo(base + program).isDir() || (!dossiers.isEmpty() && !dossiers.contains(program))) {
         for (const QString& nom : dossiers) {
             if (nom.compare(QLatin1String("program"), Qt::CaseInsensitive) == 0) {
                 program = nom;

@@ -36,7 +36,7 @@ QString PeripheriqueWindows(const QString& chemin)
     static const QRegularExpression peripherique(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"),
                                                  QRegularExpression::CaseInsensitiveOption);
     QString nom = chemin.mid(qMax(chemin.lastIndexOf(QLatin1Char('/')), chemin.lastIndexOf(QLatin1Char('\\'))) + 1);
-    if (nom.size() == 5 && nom.endsWith(QLatin1Char(':')))
+    if (nom.endsWith(QLatin1Char(':')))
         nom.chop(1);   // "CON:", "LPT1:"
     nom = nom.left(nom.indexOf(QLatin1Char('.')));
     while (nom.endsWith(QLatin1Char(' ')))

@@ -247,7 +247,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("tmp");
         QTest::addColumn<QString>("attendu");
         QTest::newRow("TEMP too short: TMP") << QByteArray("/a") << QByteArray("@/tmp") << "@/tmp/ZeltoSystem/";
+#ifdef Q_OS_WIN
+        // The folder at the root of the current drive, here the Wine prefix's C:.
+        QTest::newRow("both unset: the drive's root") << QByteArray() << QByteArray() << "/ZeltoSystem/";
+#else
         QTest::newRow("both unset: TMPDIR") << QByteArray() << QByteArray() << "@/tmpdir/ZeltoSystem/";
+#endif
     }
     void normaliserDossierTempVariables()
     {
@@ -257,7 +262,16 @@ private Q_SLOTS:
         const QByteArray racine = QFile::encodeName(m_dir.path());
         temp.isEmpty() ? qunsetenv("TEMP") : qputenv("TEMP", temp.replace('@', racine));
         tmp.isEmpty() ? qunsetenv("TMP") : qputenv("TMP", tmp.replace('@', racine));
+#ifdef Q_OS_WIN
+        const QString courant = QDir::currentPath();
+        QDir::setCurrent(QStringLiteral("C:/"));
         const QString obtenu = NormaliserDossierTemp(QString());
+        QVERIFY(QFileInfo(QStringLiteral("C:/ZeltoSystem")).isDir() || obtenu != QLatin1String("/ZeltoSystem/"));
+        QDir(QStringLiteral("C:/ZeltoSystem")).removeRecursively();
+        QDir::setCurrent(courant);
+#else
+        const QString obtenu = NormaliserDossierTemp(QString());
+#endif
         isolerEnvironnement(m_dir.path());
         QCOMPARE(obtenu, attendu.replace(QLatin1Char('@'), m_dir.path()));
     }
@@ -373,8 +387,10 @@ private Q_SLOTS:
         ecrireOctets(d("profil/zeltoQ58.conf"), "[s]\nk=1\n");
         QVERIFY(SupprimerFichier(d("profil/zeltoQ58.conf")));
         QVERIFY(!QFileInfo::exists(d("profil/zeltoQ58.conf")));
+#ifndef Q_OS_WIN   // Windows' recycle bin is the system's own, out of the test's reach
         // The recycle bin is the redirected one, inside the test folder.
         QVERIFY(QFileInfo::exists(d("data/Trash/files/zeltoQ58.conf")));
+#endif
     }
     void renommerFichier()
     {
