@@ -65,27 +65,10 @@ verifier "a broken fbclient.dll beside: fbclient.dll named" contient "$travail/e
 rm "$club/Program/fbclient.dll"
 
 # The window: painted under Xvfb, then its start-up failure box, with the library missing.
-fenetre() {
-  "$lancer" "$exe" --racine "$racine\\Program" >"$travail/fenetre.log" 2>&1 &
-  local pid=$! titres="" i
-  for i in $(seq 1 120); do
-    titres=$(xwininfo -root -children 2>/dev/null | grep -c '"Module spécial"' || true)
-    boites=$(xwininfo -root -children 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "[^"]+"' | grep -vc 'Module spécial\|Default IME\|explorer\|Wine' || true)
-    [ "$titres" -ge 1 ] && [ "$boites" -ge 1 ] && break
-    sleep 0.5
-  done
-  sleep 1
-  xwininfo -root -children >"$travail/fenetres"
-  import -window root "$build/fenetre-wine.png" 2>/dev/null
-  kill "$pid" 2>/dev/null
-  wineserver -k 2>/dev/null
-  [ "$titres" -ge 1 ] && [ "$boites" -ge 1 ]
-}
-export -f fenetre
-export lancer exe racine travail build
 if command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null && command -v import >/dev/null; then
   verifier "the window and its start-up failure box under Xvfb" \
-    xvfb-run -a -s "-screen 0 1024x768x24" bash -c fenetre
+    xvfb-run -a -s "-screen 0 1024x768x24" bash "$top/scripts/fenetre-wine.sh" "$exe" "$racine\\Program" \
+    "$build/fenetre-wine.png" "$travail"
   [ -s "$build/fenetre-wine.png" ] && echo "      picture: $build/fenetre-wine.png"
 else
   echo "ÉCHEC the window under Xvfb: xvfb-run, xwininfo (x11-utils) or import (imagemagick) missing" >&2

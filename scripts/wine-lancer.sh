@@ -19,12 +19,16 @@ WINEPATH="$(windows /opt/qtmingw/prefix/bin);$(windows "${runtime[0]}");$(window
 export WINEPATH
 programme=$1
 shift
-ligne="set QT_FORCE_STDERR_LOGGING=1"
-while IFS='=' read -r nom _; do
-  [[ $nom == QT_* ]] && ligne+="&& set $nom=${!nom}"
-done < <(env)
-ligne+="&& $(windows "$(realpath "$programme")")"
-for a in "$@"; do
-  ligne+=" \"$a\""
-done
-exec "$wine" cmd /c "$ligne"
+# A batch file sets the variables and hands the arguments on as Wine quoted them (%*): inside
+# "cmd /c" itself a quoted argument would keep its quotes.
+lot=$(mktemp --suffix=.bat)
+trap 'rm -f "$lot"' EXIT
+{
+  echo "@set QT_FORCE_STDERR_LOGGING=1"
+  while IFS='=' read -r nom _; do
+    [[ $nom == QT_* ]] && echo "@set $nom=${!nom}"
+  done < <(env)
+  echo "@$(windows "$(realpath "$programme")") %*"
+  echo "@exit /b %errorlevel%"
+} | sed 's/$/\r/' >"$lot"
+"$wine" cmd /c "$(windows "$lot")" "$@"

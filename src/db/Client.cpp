@@ -148,7 +148,7 @@ Client& Client::charger(const QString& chemin)
     Symboles symboles;
     if (!symboles.ouvrir(chemin))
         throw ErreurChargement(QStringLiteral("Impossible de charger la bibliothèque cliente \"%1\" : %2")
-                                   .arg(chemin, symboles.erreur));
+                                   .arg(QDir::toNativeSeparators(chemin), symboles.erreur));
     using Maitre = IMaster* (*)();
     auto point = reinterpret_cast<Maitre>(symboles.chercher("fb_get_master_interface"));
     auto* impl = new Impl;

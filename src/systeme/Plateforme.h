@@ -4,6 +4,7 @@
 // Plateforme_unix.cpp and Plateforme_win.cpp; everything above this folder is the same on both.
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 // The roaming application-data folder (Windows: CSIDL_APPDATA; Linux: ~/.config), "/"
 // separators, no final "/"; empty when the system cannot give it.
@@ -34,6 +35,13 @@ void* SymboleBibliotheque(void* bibliotheque, const char* nom, QString& erreur);
 
 // One file to the recycle bin, without any dialog; true when the system took it.
 bool EnvoyerCorbeilleSysteme(const QString& chemin);
+
+// The program's arguments, the program's name left out: on Windows from the wide command line,
+// so that no name is lost to the ANSI code page.
+QStringList ArgumentsProgramme(int argc, char* argv[]);
+// What the program writes for a person is UTF-8 (Linux's own); on Windows the console is told
+// so (its output code page), whatever the workstation's code page.
+void PreparerConsole();
 
 // The window was asked for, from a console that the program got for itself alone (double-click
 // on Windows): that console goes. Nothing elsewhere.

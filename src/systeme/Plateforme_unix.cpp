@@ -76,6 +76,16 @@ bool EnvoyerCorbeilleSysteme(const QString& chemin)
     return fichier.moveToTrash();
 }
 
+QStringList ArgumentsProgramme(int argc, char* argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+void PreparerConsole() {}
+
 void LibererConsolePropre() {}
 
 QString TexteRessourceVersion(const QLocale& locale)

@@ -78,7 +78,7 @@ void* ChargerBibliotheque(const QString& chemin, QString& erreur)
     const HMODULE module = ::LoadLibraryW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(chemin).utf16()));
     if (!module) {
         const DWORD code = ::GetLastError();
-        erreur = QStringLiteral("%1 (Code : %2)").arg(texteSysteme(code)).arg(code);
+        erreur = QStringLiteral("%1 (Code : %2)").arg(texteSysteme(code), QString::number(code));
     }
     return reinterpret_cast<void*>(module);
 }
@@ -88,7 +88,7 @@ void* SymboleBibliotheque(void* bibliotheque, const char* nom, QString& erreur)
     auto f = reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(bibliotheque), nom));
     if (!f) {
         const DWORD code = ::GetLastError();
-        erreur = QStringLiteral("%1 : %2 (Code : %3)").arg(QString::fromLatin1(nom), texteSysteme(code)).arg(code);
+        erreur = QStringLiteral("%1 : %2 (Code : %3)").arg(QString::fromLatin1(nom), texteSysteme(code), QString::number(code));
     }
     return f;
 }
@@ -103,6 +103,23 @@ bool EnvoyerCorbeilleSysteme(const QString& chemin)
     operation.pFrom = liste.c_str();
     operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
     return ::SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
+}
+
+QStringList ArgumentsProgramme(int, char*[])
+{
+    QStringList args;
+    int n = 0;
+    if (wchar_t** liste = ::CommandLineToArgvW(::GetCommandLineW(), &n)) {
+        for (int i = 1; i < n; ++i)
+            args << QString::fromWCharArray(liste[i]);
+        ::LocalFree(liste);
+    }
+    return args;
+}
+
+void PreparerConsole()
+{
+    ::SetConsoleOutputCP(CP_UTF8);
 }
 
 void LibererConsolePropre()
