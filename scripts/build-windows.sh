@@ -40,7 +40,7 @@ fi
 # are taken apart from /usr/include, whose C library headers are Linux's.
 entetes=$build/firebird-entetes
 mkdir -p "$entetes"
-cp -r /usr/include/firebird /usr/include/ibase.h /usr/include/iberror.h "$entetes/"
+cp -a /usr/include/firebird /usr/include/ibase.h /usr/include/iberror.h "$entetes/"   # their dates kept: no rebuild
 lanceur=()
 if command -v ccache >/dev/null; then
   lanceur=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

@@ -28,7 +28,7 @@ x86_64-w64-mingw32-strip --strip-unneeded "$dossier"/*.exe "$dossier"/*.dll "$do
 sed 's/$/\r/' "$top/packaging/windows/LISEZMOI.txt" > "$dossier/LISEZMOI.txt"
 
 # Every DLL the program and its plugins import is in the zip or is Windows' own.
-windows_dll='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|version|ws2_32|comdlg32|imm32|winmm|uxtheme|dwmapi|shcore|msvcrt|api-ms-win-.*|userenv|netapi32|wtsapi32|mpr|uiautomationcore|d3d9|dxgi|setupapi|authz|comctl32|winspool\.drv|crypt32|bcrypt|secur32)\.dll$'
+windows_dll='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|version|ws2_32|comdlg32|imm32|winmm|uxtheme|dwmapi|shcore|msvcrt|api-ms-win-.*|userenv|netapi32|wtsapi32|mpr|uiautomationcore|d3d9|dxgi|setupapi|authz|comctl32|winspool\.drv|crypt32|bcrypt|secur32|shlwapi|d3d11|dwrite|d2d1|usp10|gdiplus)\.dll$'
 manquantes=$(for f in "$dossier"/*.exe "$dossier"/*.dll "$dossier"/platforms/*.dll "$dossier"/styles/*.dll; do
     x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\tDLL Name: //p'
   done | sort -u | while read -r dll; do

@@ -231,8 +231,9 @@ void CreerFichierConfig()
         const QString section = sectionServeur(sel);
         ini.ecrireTexte(section, QStringLiteral("IPServeur"), ConfigPrg.IPServeur);
         ini.ecrireTexte(section, QStringLiteral("PortDonnee"), ConfigPrg.PortDonnee);
-        ini.ecrireTexte(section, QStringLiteral("Temporaire"), ConfigPrg.Temporaire);
-        ini.ecrireTexte(section, QStringLiteral("Racine"), ConfigPrg.Racine);
+        // The club product reads these folders too: in the system's own form (backslashes on Windows).
+        ini.ecrireTexte(section, QStringLiteral("Temporaire"), QDir::toNativeSeparators(ConfigPrg.Temporaire));
+        ini.ecrireTexte(section, QStringLiteral("Racine"), QDir::toNativeSeparators(ConfigPrg.Racine));
         ini.ecrireTexte(section, QStringLiteral("Dernier"), ConfigPrg.Dernier);
         if (ConfigPrg.Centre != -1)
             ini.ecrireTexte(section, QStringLiteral("Centre"),
@@ -257,7 +258,7 @@ void CreerFichierConfig()
             ini.ecrireTexte(s, QStringLiteral("IPServeur"), e.IPServeur);
             ini.ecrireTexte(s, QStringLiteral("PortDonnee"), e.PortDonnee);
             ini.ecrireTexte(s, QStringLiteral("Temporaire"), e.Temporaire);
-            ini.ecrireTexte(s, QStringLiteral("Racine"), e.Racine);
+            ini.ecrireTexte(s, QStringLiteral("Racine"), QDir::toNativeSeparators(e.Racine));
             ini.ecrireTexte(s, QStringLiteral("Dernier"), e.Dernier);
             ini.ecrireTexte(s, QStringLiteral("Centre"), QString::number(e.Centre));
             ini.ecrireTexte(s, QStringLiteral("Alias"), e.Alias);

@@ -83,8 +83,8 @@ private Q_SLOTS:
     {
         LireFichierConfig();
         const QByteArray attendu = "[Configuration]\r\nServeur=0\r\n[Serveur0]\r\nIPServeur=127.0.0.1\r\nPortDonnee=3050\r\n"
-                                   "Temporaire=" + QFile::encodeName(d("temp/ZeltoSystem/")) + "\r\n"
-                                   "Racine=" + QFile::encodeName(d("R/")) + "\r\n"
+                                   "Temporaire=" + QFile::encodeName(QDir::toNativeSeparators(d("temp/ZeltoSystem/"))) + "\r\n"
+                                   "Racine=" + QFile::encodeName(QDir::toNativeSeparators(d("R/"))) + "\r\n"
                                    "Dernier=\r\nCentre=-1\r\nAlias=Q58_GESTION\r\nNom=LOCAL\r\nToken=\r\nNiveauDebug=0\r\n";
         QCOMPARE(lireOctets(conf()), attendu);
         QCOMPARE(ConfigPrg.ServeurChoisi, 0);
