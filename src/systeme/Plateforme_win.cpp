@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cwchar>
+
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -166,8 +168,8 @@ QString TexteRessourceVersion(const QLocale& locale)
         UINT n = 0;
         if (::VerQueryValueW(bloc.data(), reinterpret_cast<LPCWSTR>(chemin.utf16()),
                              reinterpret_cast<void**>(&description), &n) && description)
-            return QString::fromWCharArray(description, int(qMin<UINT>(n ? n - 1 : 0, 255))) + QLatin1Char(' ')
-                   + numero;
+            return QString::fromWCharArray(description, int(qMin<size_t>(::wcsnlen(description, n), 255)))
+                   + QLatin1Char(' ') + numero;
     }
     return numero;
 }
