@@ -11,7 +11,7 @@ set_property(GLOBAL PROPERTY msp_suites_linux "")
 # The offscreen platform reads its fonts from one folder: Carlito (Calibri's stand-in) and
 # Wine's Tahoma, as the window finds them on Linux (a Windows workstation has both families).
 set(msp_polices ${CMAKE_BINARY_DIR}/polices)
-file(MAKE_DIRECTORY ${msp_polices})
+file(MAKE_DIRECTORY ${msp_polices} ${MSP_TEST_WORK}/wine-maison)
 file(GLOB msp_fichiers_polices /usr/share/fonts/truetype/crosextra/Carlito-*.ttf /usr/share/wine/fonts/tahoma*.ttf)
 foreach(f ${msp_fichiers_polices})
   get_filename_component(n ${f} NAME)
@@ -28,10 +28,10 @@ macro(msp_add_test_windows)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_common Qt6::Test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     # Under Wine Windows paths: the drive Z: is the Linux root, so "/x" names "Z:\x". Wine puts
-    # what goes to the recycle bin in the XDG one of XDG_DATA_HOME: the tests' own.
+    # what goes to the recycle bin in the XDG one of the Linux HOME: the tests' own.
     set_tests_properties(${T_NAME} PROPERTIES
       TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=${msp_polices};XDG_DATA_HOME=${MSP_TEST_WORK}/wine-donnees;MSP_SOURCE_DIR=${PROJECT_SOURCE_DIR};MSP_BINARY_DIR=${CMAKE_BINARY_DIR};MSP_TEST_WORK=${MSP_TEST_WORK}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=${msp_polices};HOME=${MSP_TEST_WORK}/wine-maison;MSP_SOURCE_DIR=${PROJECT_SOURCE_DIR};MSP_BINARY_DIR=${CMAKE_BINARY_DIR};MSP_TEST_WORK=${MSP_TEST_WORK}"
       LABELS "wine;${T_LABELS}")
     # No variable redirects Windows' roaming folder: the suites that read the configuration
     # share the Wine prefix's one, one at a time.
