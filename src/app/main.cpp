@@ -3,6 +3,7 @@
 #include "commandes/CommandLine.h"
 #include "commandes/SignauxLot.h"
 #include "systeme/Environnement.h"
+#include "systeme/Plateforme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,19 +11,18 @@
 
 int main(int argc, char* argv[])
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    PreparerConsole();
+    const QStringList args = ArgumentsProgramme(argc, argv);
     const OptionsLigneCommande options = AnalyserLigneCommande(args);
     IgnorerTubesFermes();
     if (options.version && options.erreur.isEmpty()) {
-        std::printf("%s\n", VersionLigneCommande().toLocal8Bit().constData());
+        std::printf("%s\n", VersionLigneCommande().toUtf8().constData());
         return VerifierSortieStandard(code_sortie::Reussi);
     }
     if (options.aide || !options.erreur.isEmpty()) {
         if (!options.erreur.isEmpty())
-            std::fprintf(stderr, "%s\n", options.erreur.toLocal8Bit().constData());
-        std::fputs(UsageLigneCommande().toLocal8Bit().constData(), options.aide ? stdout : stderr);
+            std::fprintf(stderr, "%s\n", options.erreur.toUtf8().constData());
+        std::fputs(UsageLigneCommande().toUtf8().constData(), options.aide ? stdout : stderr);
         return options.aide ? VerifierSortieStandard(code_sortie::Reussi) : code_sortie::Usage;
     }
     if (!options.racine.isEmpty())
@@ -43,6 +43,7 @@ int main(int argc, char* argv[])
         return code_sortie::Echec;
     }
 #endif
+    LibererConsolePropre();
     QApplication app(argc, argv);
     return ExecuterFenetre(options);
 }

@@ -76,7 +76,7 @@ public:
         traitement.setApercuSimulation(m_apercu != nullptr);
         if (!sauvegarde.isEmpty())
             traitement.setSauvegardeAvant(sauvegarde, [](const QString& ligne) {
-                const QByteArray octets = ligne.toLocal8Bit();
+                const QByteArray octets = ligne.toUtf8();
                 std::fprintf(stderr, "%s\n", octets.constData());
                 std::fflush(stderr);
             });

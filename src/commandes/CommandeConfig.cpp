@@ -4,6 +4,7 @@
 #include "config/ConfigPrg.h"
 #include "config/FichierConfig.h"
 
+#include <QDir>
 #include <QTextStream>
 
 int ExecuterCommandeConfig()
@@ -12,6 +13,7 @@ int ExecuterCommandeConfig()
 
     QTextStream sortie(stdout);
     sortie.setEncoding(QStringConverter::Utf8);
+    // Paths in the system's own form: backslashes on Windows.
     const auto ligne = [&](const char* cle, const QString& valeur) { sortie << cle << '=' << valeur << '\n'; };
     ligne("Nom", ConfigPrg.Nom);
     ligne("IPServeur", ConfigPrg.IPServeur);
@@ -19,10 +21,10 @@ int ExecuterCommandeConfig()
     ligne("Alias", ConfigPrg.Alias);
     ligne("Centre", QString::number(ConfigPrg.Centre));
     ligne("ServeurChoisi", QString::number(ConfigPrg.ServeurChoisi));
-    ligne("Racine", ConfigPrg.Racine);
-    ligne("Temporaire", ConfigPrg.Temporaire);
+    ligne("Racine", QDir::toNativeSeparators(ConfigPrg.Racine));
+    ligne("Temporaire", QDir::toNativeSeparators(ConfigPrg.Temporaire));
     ligne("NiveauDebug", QString::number(ConfigPrg.NiveauDebug));
-    ligne("Fichier", FichierConfigLu());
+    ligne("Fichier", QDir::toNativeSeparators(FichierConfigLu()));
     sortie.flush();
     return code_sortie::Reussi;
 }

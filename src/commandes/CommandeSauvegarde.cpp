@@ -15,7 +15,7 @@ namespace {
 
 void ligneErreur(const QString& texte)
 {
-    const QByteArray octets = texte.toLocal8Bit() + '\n';
+    const QByteArray octets = texte.toUtf8() + '\n';
     std::fwrite(octets.constData(), 1, size_t(octets.size()), stderr);
     std::fflush(stderr);
 }

@@ -9,7 +9,7 @@
 namespace {
 void ecrire(FILE* flux, const QString& texte)
 {
-    const QByteArray octets = texte.toLocal8Bit();
+    const QByteArray octets = texte.toUtf8();
     std::fwrite(octets.constData(), 1, static_cast<size_t>(octets.size()), flux);
     std::fputc('\n', flux);
     std::fflush(flux);

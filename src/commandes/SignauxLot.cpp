@@ -138,13 +138,94 @@ void IgnorerTubesFermes()
 }
 
 #else
+#include "systeme/Console.h"
 
-SignauxLot::SignauxLot() = default;
-SignauxLot::~SignauxLot() = default;
-void SignauxLot::confier(std::function<void()> interrompre) { m_interrompre = std::move(interrompre); }
-void SignauxLot::setTexteFin(const QByteArray& ligne) { m_texteFin = ligne; }
-void SignauxLot::acquitter() { m_acquitte = true; }
-int SignauxLot::signalRecu() const { return 0; }
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+SignauxLot* g_actif = nullptr;
+}
+
+// Ctrl+C is SIGINT's interruption, Ctrl+Break and the console's close SIGTERM's. The system
+// calls the handler on a thread of its own, which stands for the Linux version's thread.
+SignauxLot::SignauxLot()
+{
+    fb::Client::laisserSignauxAuProgramme(true);
+    g_actif = this;
+    GuetterConsole([](int numero) {
+        if (g_actif)
+            g_actif->recevoir(numero);
+    });
+}
+
+void SignauxLot::recevoir(int numero)
+{
+    std::unique_lock<std::mutex> verrou(m_verrou);
+    if (m_recu != 0) {
+        std::fflush(nullptr);
+        std::_Exit(code_sortie::interruption(m_recu));
+    }
+    m_recu = numero;
+    if (m_interrompre) {
+        m_interrompre();
+        return;
+    }
+    if (m_reveil.wait_for(verrou, std::chrono::seconds(2), [this] { return m_acquitte || m_fin || m_interrompre; })) {
+        if (m_interrompre && !m_acquitte && !m_fin)
+            m_interrompre();
+        return;
+    }
+    std::fwrite(m_texteFin.constData(), 1, size_t(m_texteFin.size()), stdout);
+    std::fputs("Interrompu pendant une lecture ou la connexion au serveur : rien n'a été modifié.\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(code_sortie::interruption(numero));
+}
+
+SignauxLot::~SignauxLot()
+{
+    fb::Client::laisserSignauxAuProgramme(false);
+    GuetterConsole(nullptr);
+    {
+        const std::lock_guard<std::mutex> verrou(m_verrou);
+        m_fin = true;
+        m_interrompre = nullptr;
+        g_actif = nullptr;
+    }
+    m_reveil.notify_all();
+}
+
+void SignauxLot::confier(std::function<void()> interrompre)
+{
+    {
+        const std::lock_guard<std::mutex> verrou(m_verrou);
+        m_interrompre = std::move(interrompre);
+        if (m_interrompre && m_recu != 0)
+            m_interrompre();
+    }
+    m_reveil.notify_all();
+}
+
+void SignauxLot::setTexteFin(const QByteArray& ligne)
+{
+    const std::lock_guard<std::mutex> verrou(m_verrou);
+    m_texteFin = ligne;
+}
+
+void SignauxLot::acquitter()
+{
+    {
+        const std::lock_guard<std::mutex> verrou(m_verrou);
+        m_acquitte = true;
+    }
+    m_reveil.notify_all();
+}
+
+int SignauxLot::signalRecu() const
+{
+    return m_recu;
+}
+
 void IgnorerTubesFermes() {}
 
 #endif

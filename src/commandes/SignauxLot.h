@@ -10,6 +10,7 @@
 // process at once. The previous dispositions come back when this object goes.
 #include <QByteArray>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -36,6 +37,10 @@ public:
 
 private:
     void veiller();
+#ifdef Q_OS_WIN
+    void recevoir(int numero);
+    std::atomic<int> m_recu{0};
+#endif
 
     std::mutex m_verrou;
     std::condition_variable m_reveil;

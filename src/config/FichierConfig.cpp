@@ -2,6 +2,7 @@
 
 #include "config/ConfigPrg.h"
 #include "systeme/Environnement.h"
+#include "systeme/Plateforme.h"
 #include "config/ErreurConfig.h"
 #include "config/Etablissements.h"
 #include "config/FichierIni.h"
@@ -11,8 +12,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QSysInfo>
 
 namespace {
 
@@ -153,8 +152,10 @@ QString CheminFichierConfig(const QString& racine)
 {
     const QString base = AvecSeparateurFinal(racine);
     QString program = QStringLiteral("Program");
-    if (!QFileInfo(base + program).isDir()) {
-        const QStringList dossiers = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList dossiers = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    // Where letter case does not count (Windows), "Program" also finds "program": the path
+    // keeps the folder's own name.
+    if (!QFileInfo(base + program).isDir() || (!dossiers.isEmpty() && !dossiers.contains(program))) {
         for (const QString& nom : dossiers) {
             if (nom.compare(QLatin1String("program"), Qt::CaseInsensitive) == 0) {
                 program = nom;
@@ -173,7 +174,7 @@ QString FichierConfigLu()
 QString AppliquerRegleNomMachine(const QString& ipServeur)
 {
     // An empty host name matches nothing: an empty address stands for the embedded engine.
-    const QString nomMachine = QSysInfo::machineHostName();
+    const QString nomMachine = NomMachineReseau();
     if (!nomMachine.isEmpty() && ipServeur.toUpper() == nomMachine.toUpper())
         return QStringLiteral("127.0.0.1");
     return ipServeur;
@@ -190,7 +191,7 @@ void LireFichierConfig()
     ConfigServeurs.clear();
     g_fichierLu.clear();
 
-    const QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString appData = DossierApplicationItinerant();
     ConfigPrg.DossierProfil = appData + QStringLiteral("/Zelto System/");
     QDir().mkpath(ConfigPrg.DossierProfil);
 
@@ -230,8 +231,9 @@ void CreerFichierConfig()
         const QString section = sectionServeur(sel);
         ini.ecrireTexte(section, QStringLiteral("IPServeur"), ConfigPrg.IPServeur);
         ini.ecrireTexte(section, QStringLiteral("PortDonnee"), ConfigPrg.PortDonnee);
-        ini.ecrireTexte(section, QStringLiteral("Temporaire"), ConfigPrg.Temporaire);
-        ini.ecrireTexte(section, QStringLiteral("Racine"), ConfigPrg.Racine);
+        // The club product reads these folders too: in the system's own form (backslashes on Windows).
+        ini.ecrireTexte(section, QStringLiteral("Temporaire"), QDir::toNativeSeparators(ConfigPrg.Temporaire));
+        ini.ecrireTexte(section, QStringLiteral("Racine"), QDir::toNativeSeparators(ConfigPrg.Racine));
         ini.ecrireTexte(section, QStringLiteral("Dernier"), ConfigPrg.Dernier);
         if (ConfigPrg.Centre != -1)
             ini.ecrireTexte(section, QStringLiteral("Centre"),
@@ -256,7 +258,7 @@ void CreerFichierConfig()
             ini.ecrireTexte(s, QStringLiteral("IPServeur"), e.IPServeur);
             ini.ecrireTexte(s, QStringLiteral("PortDonnee"), e.PortDonnee);
             ini.ecrireTexte(s, QStringLiteral("Temporaire"), e.Temporaire);
-            ini.ecrireTexte(s, QStringLiteral("Racine"), e.Racine);
+            ini.ecrireTexte(s, QStringLiteral("Racine"), QDir::toNativeSeparators(e.Racine));
             ini.ecrireTexte(s, QStringLiteral("Dernier"), e.Dernier);
             ini.ecrireTexte(s, QStringLiteral("Centre"), QString::number(e.Centre));
             ini.ecrireTexte(s, QStringLiteral("Alias"), e.Alias);

@@ -2,6 +2,7 @@
 
 #include "config/ConfigPrg.h"
 #include "systeme/Environnement.h"
+#include "systeme/Plateforme.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,17 +24,6 @@ QDateTime maintenant()
     return h ? h() : QDateTime::currentDateTime();
 }
 
-// Steps "not set" of the rule: the first variable that gives 4 characters or more.
-QString dossierTempDeBase()
-{
-    for (const char* variable : {"TEMP", "TMP", "TMPDIR"}) {
-        const QString d = AvecSeparateurFinal(VersSeparateurs(qEnvironmentVariable(variable)));
-        if (d.size() >= 4)
-            return d;
-    }
-    return AvecSeparateurFinal(QDir::tempPath());
-}
-
 QString avecZeltoSystem(QString dossier)
 {
     dossier = AvecSeparateurFinal(dossier);
@@ -49,12 +39,12 @@ QString NormaliserDossierTemp(const QString& dossier)
 {
     QString d = VersSeparateurs(dossier);
     if (d.size() < 4)
-        d = dossierTempDeBase();
+        d = DossierTempDeBase();
     else if (d.contains(QLatin1String("..")))
         d = CheminComplet(d);
     d = avecZeltoSystem(d);
     if (!QDir().mkpath(d)) {
-        d = avecZeltoSystem(dossierTempDeBase());
+        d = avecZeltoSystem(DossierTempDeBase());
         QDir().mkpath(d);
     }
     return d;

@@ -1,6 +1,7 @@
 #include "db/Client.h"
 #include "db/FirebirdInterne.h"
 
+#include "systeme/Plateforme.h"
 #include "systeme/Texte.h"
 
 #include <QDir>
@@ -10,10 +11,7 @@
 #include <atomic>
 #include <memory>
 
-#ifdef Q_OS_WIN
-#include <QLibrary>
-#else
-#include <dlfcn.h>
+#ifndef Q_OS_WIN
 #include <unistd.h>
 #endif
 
@@ -59,39 +57,11 @@ struct Symboles
 
     bool ouvrir(const QString& chemin)
     {
-#ifdef Q_OS_WIN
-        auto* lib = new QLibrary(chemin);   // never unloaded
-        if (!lib->load()) {
-            erreur = lib->errorString();
-            return false;
-        }
-        handle = lib;
-        return true;
-#else
-        handle = ::dlopen(QFile::encodeName(chemin).constData(), RTLD_NOW | RTLD_GLOBAL);
-        if (!handle)
-            erreur = QString::fromLocal8Bit(::dlerror());
+        handle = ChargerBibliotheque(chemin, erreur);
         return handle != nullptr;
-#endif
     }
 
-    void* chercher(const char* nom)
-    {
-#ifdef Q_OS_WIN
-        auto f = reinterpret_cast<void*>(static_cast<QLibrary*>(handle)->resolve(nom));
-        if (!f)
-            erreur = static_cast<QLibrary*>(handle)->errorString();
-        return f;
-#else
-        ::dlerror();
-        void* f = ::dlsym(handle, nom);
-        if (!f) {
-            const char* e = ::dlerror();
-            erreur = e ? QString::fromLocal8Bit(e) : QString();
-        }
-        return f;
-#endif
-    }
+    void* chercher(const char* nom) { return SymboleBibliotheque(handle, nom, erreur); }
 };
 
 // While set, a SIGINT or SIGTERM does not make the library shut its attachments down: the
@@ -179,7 +149,7 @@ Client& Client::charger(const QString& chemin)
     Symboles symboles;
     if (!symboles.ouvrir(chemin))
         throw ErreurChargement(QStringLiteral("Impossible de charger la bibliothèque cliente \"%1\" : %2")
-                                   .arg(chemin, symboles.erreur));
+                                   .arg(QDir::toNativeSeparators(chemin), symboles.erreur));
     using Maitre = IMaster* (*)();
     auto point = reinterpret_cast<Maitre>(symboles.chercher("fb_get_master_interface"));
     auto impl = std::make_unique<Impl>();
@@ -223,11 +193,7 @@ void Client::laisserSignauxAuProgramme(bool oui)
 
 QString Client::nomBibliothequePlateforme()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("fbclient.dll");
-#else
-    return QStringLiteral("libfbclient.so.2");
-#endif
+    return NomBibliothequeClient();
 }
 
 } // namespace fb

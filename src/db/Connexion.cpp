@@ -3,6 +3,7 @@
 #include "operator/OperatorInterface.h"
 #include "config/ConfigPrg.h"
 #include "systeme/Environnement.h"
+#include "systeme/Plateforme.h"
 #include "db/Session.h"
 
 #include <QCoreApplication>
@@ -92,7 +93,7 @@ QString BibliothequeClient()
     const QString locale = DossierExecutable() + fb::Client::nomBibliothequePlateforme();
     if (QFileInfo(locale).isFile())
         return locale;
-    return fb::Client::nomBibliothequePlateforme();
+    return NomBibliothequeClientSysteme();
 }
 
 QString MotDePasseIntegre(bool flag)

@@ -25,7 +25,7 @@ quint32 entierVax(const unsigned char* p, int longueur)
 }
 
 // The host part of "host/port:service_mgr", empty for the embedded engine's "service_mgr".
-QString hoteDe(const QString& connexion)
+[[maybe_unused]] QString hoteDe(const QString& connexion)
 {
     if (estCheminLocal(connexion))
         return QString();
@@ -38,7 +38,7 @@ QString hoteDe(const QString& connexion)
 // A file name as the server's file system spells it. A server on this machine reads it in
 // the local encoding, as our own checks of that file do; a remote one (the product's
 // servers run Windows) in Windows-1252, like every other text of the client layer.
-QByteArray nomFichierServeur(const QString& fichier, const QString& connexion)
+QByteArray nomFichierServeur(const QString& fichier, [[maybe_unused]] const QString& connexion)
 {
 #ifndef Q_OS_WIN
     if (ServiceManager::estCetteMachine(hoteDe(connexion)))

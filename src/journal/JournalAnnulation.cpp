@@ -2,15 +2,13 @@
 
 #include "journal/EmpreinteLigne.h"
 #include "systeme/Environnement.h"
+#include "systeme/FichiersBas.h"
 #include "db/Firebird.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace journal_annulation {
 
@@ -54,7 +52,7 @@ namespace {
 
 QString raisonSysteme(int erreur)
 {
-    return QString::fromLocal8Bit(std::strerror(erreur));
+    return TexteErreurSysteme(erreur);
 }
 
 QString listeCellules(const QList<Cellule>& cellules)
@@ -143,9 +141,9 @@ void JournalAnnulation::creer(const QString& dossier, const journal_annulation::
         if (rang > 1)
             chemin.insert(chemin.size() - 4, QStringLiteral("-%1").arg(rang));
         // O_EXCL: never over anything that exists, a link or a device included.
-        const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int erreur = 0;
+        const int fd = CreerFichierPrive(chemin, erreur);
         if (fd < 0) {
-            const int erreur = errno;
             if (erreur == EEXIST && rang < 10000)
                 continue;
             throw ErreurJournalAnnulation(chemin, raisonSysteme(erreur));
@@ -168,11 +166,8 @@ void JournalAnnulation::creer(const QString& dossier, const journal_annulation::
     ecrire(QString());
     vider(true);
     // The file's name is on disk too, so that a crash cannot leave a block without its file.
-    const int dir = ::open(QFile::encodeName(QFileInfo(m_chemin).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int erreur = dir < 0 || ::fsync(dir) != 0 ? errno : 0;
-    if (dir >= 0)
-        ::close(dir);
-    if (erreur != 0)
+    int erreur = 0;
+    if (!SynchroniserDossier(QFileInfo(m_chemin).absolutePath(), erreur))
         throw ErreurJournalAnnulation(m_chemin, raisonSysteme(erreur));
 }
 
@@ -238,21 +233,14 @@ void JournalAnnulation::vider(bool surDisque)
 {
     if (m_fd < 0)
         throw ErreurJournalAnnulation(m_chemin, QStringLiteral("le journal n'est pas ouvert"));
-    qsizetype fait = 0;
-    while (fait < m_tampon.size()) {
-        const ssize_t n = ::write(m_fd, m_tampon.constData() + fait, size_t(m_tampon.size() - fait));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int erreur = errno;
-            m_tampon.clear();
-            throw ErreurJournalAnnulation(m_chemin, raisonSysteme(erreur));
-        }
-        fait += n;
+    int erreur = 0;
+    if (!EcrireDescripteur(m_fd, m_tampon.constData(), m_tampon.size(), erreur)) {
+        m_tampon.clear();
+        throw ErreurJournalAnnulation(m_chemin, raisonSysteme(erreur));
     }
     m_tampon.clear();
-    if (surDisque && ::fsync(m_fd) != 0)
-        throw ErreurJournalAnnulation(m_chemin, raisonSysteme(errno));
+    if (surDisque && !SynchroniserDescripteur(m_fd, erreur))
+        throw ErreurJournalAnnulation(m_chemin, raisonSysteme(erreur));
 }
 
 void JournalAnnulation::fermer()
@@ -264,6 +252,6 @@ void JournalAnnulation::fermer()
     } catch (const ErreurJournalAnnulation&) {
         // What is left belongs to no committed block: each went to disk before its commit.
     }
-    ::close(m_fd);
+    FermerDescripteur(m_fd);
     m_fd = -1;
 }

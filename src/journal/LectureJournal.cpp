@@ -2,6 +2,7 @@
 
 #include "journal/AnalyseJournal.h"
 #include "journal/JetonsJournal.h"
+#include "systeme/FichiersBas.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,10 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -195,18 +192,8 @@ struct LectureJournal::Fichier
     std::unique_ptr<QIODevice> d;
     qint64 taille = 0;
     int fd = -1;            // a file on disk: what inchange() compares
-    struct stat etat = {};
+    EtatFichier etat;
 };
-
-namespace {
-
-bool memeEtat(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
-        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-} // namespace
 
 LectureJournal::LectureJournal(const QString& chemin) : m_chemin(chemin), m_fichier(std::make_unique<Fichier>())
 {
@@ -220,21 +207,21 @@ LectureJournal::LectureJournal(const QString& chemin) : m_chemin(chemin), m_fich
                                          : QStringLiteral("le fichier n'existe pas"));
     if (!info.isFile())
         throw illisible(QStringLiteral("ce n'est pas un fichier"));
-    const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_CLOEXEC);
+    int erreur = 0;
+    const int fd = OuvrirEnLecture(chemin, erreur);
     if (fd < 0) {
-        const int erreur = errno;
         throw illisible(erreur == EACCES ? QStringLiteral("ses droits n'en permettent pas la lecture")
-                                         : QString::fromLocal8Bit(std::strerror(erreur)));
+                                         : TexteErreurSysteme(erreur));
     }
     auto fichier = std::make_unique<QFile>();
     if (!fichier->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+        FermerDescripteur(fd);
         throw illisible(fichier->errorString());
     }
-    if (::fstat(fd, &m_fichier->etat) != 0)
-        throw illisible(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!EtatDescripteur(fd, m_fichier->etat))
+        throw illisible(TexteErreurSysteme(errno));
     m_fichier->fd = fd;
-    m_fichier->taille = m_fichier->etat.st_size;
+    m_fichier->taille = m_fichier->etat.taille;
     m_fichier->d = std::move(fichier);
     indexer();
 }
@@ -256,9 +243,9 @@ bool LectureJournal::inchange() const
 {
     if (m_fichier->fd < 0)
         return true;
-    struct stat ouvert = {}, nomme = {};
-    return ::fstat(m_fichier->fd, &ouvert) == 0 && ::stat(QFile::encodeName(m_chemin).constData(), &nomme) == 0
-        && memeEtat(ouvert, m_fichier->etat) && memeEtat(nomme, m_fichier->etat);
+    EtatFichier ouvert, nomme;
+    return EtatDescripteur(m_fichier->fd, ouvert) && EtatChemin(m_chemin, nomme) && ouvert == m_fichier->etat
+        && nomme == m_fichier->etat;
 }
 
 QString LectureJournal::texteChange() const

@@ -1,4 +1,5 @@
 #include "systeme/Environnement.h"
+#include "systeme/Plateforme.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,13 +42,12 @@ QString CheminComplet(const QString& chemin)
 
 QString DossierDonnees()
 {
-    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return QDir::cleanPath(xdg);
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.isEmpty() && QDir::isAbsolutePath(home))
-        return QDir::cleanPath(home + QStringLiteral("/.local/share"));
-    return QString();
+    return DossierApplicationLocal();
+}
+
+QString NomDansPlaceReseau(const QString& nom)
+{
+    return nom.size() <= 15 ? nom : QString();
 }
 
 QString TexteSansDossierDonnees()

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "systeme/FichiersBas.h"
+
+#include <QRegularExpression>
+
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <cstring>
@@ -15,7 +19,7 @@
 
 namespace {
 
-QString conseilFichier()
+[[maybe_unused]] QString conseilFichier()
 {
     return QStringLiteral("Donnez le nom d'un fichier ordinaire.");
 }
@@ -26,6 +30,19 @@ QString conseilDroits()
 }
 
 } // namespace
+
+QString PeripheriqueWindows(const QString& chemin)
+{
+    static const QRegularExpression peripherique(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    QString nom = chemin.mid(qMax(chemin.lastIndexOf(QLatin1Char('/')), chemin.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (nom.endsWith(QLatin1Char(':')))
+        nom.chop(1);   // "CON:", "LPT1:"
+    nom = nom.left(nom.indexOf(QLatin1Char('.')));
+    while (nom.endsWith(QLatin1Char(' ')))
+        nom.chop(1);
+    return peripherique.match(nom).hasMatch() ? nom.toUpper() : QString();
+}
 
 FichierSortie::FichierSortie(const QString& chemin) : m_chemin(chemin) {}
 
@@ -61,6 +78,10 @@ bool FichierSortie::ouvrir()
                            .arg(longueur)
                            .arg(maximum),
                        QStringLiteral("Donnez un nom plus court."));
+#endif
+#ifdef Q_OS_WIN
+    if (const std::optional<bool> existant = ouvrirExistant())
+        return *existant;
 #endif
     m_fichier = std::make_unique<QSaveFile>(m_chemin);
     if (m_fichier->open(QIODevice::WriteOnly))
@@ -125,6 +146,39 @@ bool FichierSortie::ouvrirEnPlace(int fd, bool proprietaire)
                        proprietaire ? QFileDevice::AutoCloseHandle : QFileDevice::DontCloseHandle)) {
         if (proprietaire)
             ::close(fd);
+        return refuser(fichier->errorString(), conseilDroits());
+    }
+    m_fichier = std::move(fichier);
+    m_enPlace = true;
+    return true;
+}
+#else
+std::optional<bool> FichierSortie::ouvrirExistant()
+{
+    if (!PeripheriqueWindows(m_chemin).isEmpty())
+        return ouvrirPeripherique(false);
+    if (QFileInfo(m_chemin).isDir())
+        return refuser(QStringLiteral("c'est un dossier"), QStringLiteral("Donnez le nom d'un fichier."));
+    return std::nullopt;
+}
+
+bool FichierSortie::ouvrirPeripherique(bool)
+{
+    int erreur = 0;
+    const int fd = OuvrirPeripherique(PeripheriqueWindows(m_chemin), erreur);
+    if (fd < 0)
+        return refuser(QStringLiteral("c'est un périphérique, et il refuse l'écriture (%1)").arg(TexteErreurSysteme(erreur)),
+                       conseilDroits());
+    return ouvrirEnPlace(fd, true);
+}
+
+bool FichierSortie::ouvrirEnPlace(int fd, bool proprietaire)
+{
+    auto fichier = std::make_unique<QFile>();
+    if (!fichier->open(fd, QIODevice::WriteOnly,
+                       proprietaire ? QFileDevice::AutoCloseHandle : QFileDevice::DontCloseHandle)) {
+        if (proprietaire)
+            FermerDescripteur(fd);
         return refuser(fichier->errorString(), conseilDroits());
     }
     m_fichier = std::move(fichier);

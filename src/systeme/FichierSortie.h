@@ -2,7 +2,7 @@
 // A file the program writes whole (the overlap export, "--doublons"). A new name or a regular
 // file is written aside and takes the name only once complete, so a failure leaves what was
 // there. Nothing but a regular file is ever replaced: a character device or a FIFO
-// (/dev/stdout, /dev/null, a pipe read by another program) is what its user means to write to
+// (/dev/stdout, /dev/null, a pipe read by another program; NUL or CON on Windows) is what its user means to write to
 // and is written in place; a folder, a block device or a socket is refused, named for what it
 // is. Links are followed: the rule applies to what the name designates.
 #include <QString>
@@ -10,6 +10,12 @@
 #include <optional>
 
 class QFileDevice;
+
+// Windows' reserved device names ("NUL", "CON", "PRN", "AUX", "COM1".."COM9", "LPT1".."LPT9"):
+// the device that a path designates there whatever its folder and extension ("C:\x\nul.txt"
+// is NUL), upper-cased; empty for any other name. There, such a name is written in place as a
+// device is on Linux.
+QString PeripheriqueWindows(const QString& chemin);
 
 class FichierSortie
 {

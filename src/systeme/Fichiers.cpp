@@ -1,4 +1,5 @@
 #include "systeme/Fichiers.h"
+#include "systeme/Plateforme.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -95,8 +96,7 @@ bool EnvoyerCorbeille(const QString& chemin)
 {
     if (!existe(chemin))
         return false;
-    QFile fichier(chemin);
-    return fichier.moveToTrash();
+    return EnvoyerCorbeilleSysteme(chemin);
 }
 
 bool RenommerFichier(const QString& source, const QString& cible, bool silencieux)

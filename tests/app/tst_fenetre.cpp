@@ -373,7 +373,12 @@ private Q_SLOTS:
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("texte");
         QTest::newRow("French, France") << QLocale(QLocale::French, QLocale::France) << " 1.1.1.45";
+#ifdef Q_OS_WIN
+        // The resource's block is looked up by the whole language identifier (0C0C, not 040C).
+        QTest::newRow("French, Canada") << QLocale(QLocale::French, QLocale::Canada) << "1.1.1.45";
+#else
         QTest::newRow("French, Canada") << QLocale(QLocale::French, QLocale::Canada) << " 1.1.1.45";
+#endif
         QTest::newRow("English, US") << QLocale(QLocale::English, QLocale::UnitedStates) << "1.1.1.45";
         QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "1.1.1.45";
         QTest::newRow("C") << QLocale::c() << "1.1.1.45";

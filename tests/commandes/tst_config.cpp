@@ -61,10 +61,15 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        const QStringList lignes = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        // The console's line ends and path form on Windows: CR LF, backslashes.
+        const QStringList lignes = QString::fromUtf8(p.readAllStandardOutput()).remove('\r').split('\n', Qt::SkipEmptyParts);
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
-        for (QString a : attendu)
-            QVERIFY2(lignes.contains(a.replace('@', dir.path())), qPrintable(a + " not in:\n" + lignes.join('\n')));
+        for (QString a : attendu) {
+            a.replace('@', dir.path());
+            if (a.startsWith("Racine=") || a.startsWith("Temporaire=") || a.startsWith("Fichier="))
+                a = QDir::toNativeSeparators(a);
+            QVERIFY2(lignes.contains(a), qPrintable(a + " not in:\n" + lignes.join('\n')));
+        }
         if (attendu.size() == 10) {
             QStringList cles;
             for (const QString& l : lignes)

@@ -3,6 +3,7 @@
 
 #include "config/ConfigPrg.h"
 #include "systeme/Environnement.h"
+#include "systeme/Plateforme.h"
 #include "config/ErreurConfig.h"
 #include "config/Etablissements.h"
 #include "config/FichierConfig.h"
@@ -20,10 +21,16 @@ class TestFichierConfig : public QObject
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_cwd;
+    QString m_temp;   // before the tests point TEMP into their own folders
 
     QString d(const QString& nom = QString()) const { return m_dir->path() + QLatin1Char('/') + nom; }
     QString conf() const { return d("R/Program/zeltoQ58.conf"); }
+#ifdef Q_OS_WIN
+    // The system's own roaming folder, which no variable redirects: the Wine prefix's.
+    QString profil() const { return DossierApplicationItinerant() + QStringLiteral("/Zelto System/"); }
+#else
     QString profil() const { return d("config/Zelto System/"); }
+#endif
     QString journal() const
     {
         return QString::fromUtf8(lireOctets(ConfigPrg.Temporaire + NomFichierLog(QDate::currentDate())));
@@ -31,14 +38,19 @@ class TestFichierConfig : public QObject
     static QByteArray date(int jours) { return QDate::currentDate().addDays(jours).toString("dd/MM/yyyy").toUtf8(); }
 
 private Q_SLOTS:
-    void initTestCase() { m_cwd = QDir::currentPath(); }
+    void initTestCase()
+    {
+        m_cwd = QDir::currentPath();
+        m_temp = QDir::tempPath();
+    }
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<QTemporaryDir>(m_temp + QStringLiteral("/tst_fichierconfig-XXXXXX"));
         QVERIFY(m_dir->isValid());
         isolerEnvironnement(m_dir->path());
         QDir().mkpath(d("R/Program"));
         DefinirDossierExecutable(d("R/Program"));
+        QFile::remove(profil() + "zeltoQ58.conf");
         ReinitialiserConfigPrg();
         NumeroModule = 9;
     }
@@ -71,8 +83,8 @@ private Q_SLOTS:
     {
         LireFichierConfig();
         const QByteArray attendu = "[Configuration]\r\nServeur=0\r\n[Serveur0]\r\nIPServeur=127.0.0.1\r\nPortDonnee=3050\r\n"
-                                   "Temporaire=" + QFile::encodeName(d("temp/ZeltoSystem/")) + "\r\n"
-                                   "Racine=" + QFile::encodeName(d("R/")) + "\r\n"
+                                   "Temporaire=" + QFile::encodeName(QDir::toNativeSeparators(d("temp/ZeltoSystem/"))) + "\r\n"
+                                   "Racine=" + QFile::encodeName(QDir::toNativeSeparators(d("R/"))) + "\r\n"
                                    "Dernier=\r\nCentre=-1\r\nAlias=Q58_GESTION\r\nNom=LOCAL\r\nToken=\r\nNiveauDebug=0\r\n";
         QCOMPARE(lireOctets(conf()), attendu);
         QCOMPARE(ConfigPrg.ServeurChoisi, 0);
@@ -212,7 +224,9 @@ private Q_SLOTS:
         LireFichierConfig();
         QTEST(ConfigPrg.Nom, "nomLu");
         QTEST(QFileInfo::exists(profil() + "zeltoQ58.conf"), "copieGardee");
+#ifndef Q_OS_WIN   // Windows' recycle bin is the system's own, out of the test's reach
         QCOMPARE(QFileInfo::exists(d("data/Trash/files/zeltoQ58.conf")), ciblePresente);
+#endif
     }
 
     void ancienneConfig_data()

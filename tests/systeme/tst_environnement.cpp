@@ -4,7 +4,9 @@
 #include "config/ConfigPrg.h"
 #include "config/ErreurConfig.h"
 #include "config/FichierIni.h"
+#include "systeme/FichierSortie.h"
 #include "systeme/Fichiers.h"
+#include "systeme/Plateforme.h"
 #include "config/Journal.h"
 #include "systeme/Texte.h"
 
@@ -245,7 +247,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("tmp");
         QTest::addColumn<QString>("attendu");
         QTest::newRow("TEMP too short: TMP") << QByteArray("/a") << QByteArray("@/tmp") << "@/tmp/ZeltoSystem/";
+#ifdef Q_OS_WIN
+        // The folder at the root of the current drive, here the Wine prefix's C:.
+        QTest::newRow("both unset: the drive's root") << QByteArray() << QByteArray() << "/ZeltoSystem/";
+#else
         QTest::newRow("both unset: TMPDIR") << QByteArray() << QByteArray() << "@/tmpdir/ZeltoSystem/";
+#endif
     }
     void normaliserDossierTempVariables()
     {
@@ -255,7 +262,16 @@ private Q_SLOTS:
         const QByteArray racine = QFile::encodeName(m_dir.path());
         temp.isEmpty() ? qunsetenv("TEMP") : qputenv("TEMP", temp.replace('@', racine));
         tmp.isEmpty() ? qunsetenv("TMP") : qputenv("TMP", tmp.replace('@', racine));
+#ifdef Q_OS_WIN
+        const QString courant = QDir::currentPath();
+        QDir::setCurrent(QStringLiteral("C:/"));
         const QString obtenu = NormaliserDossierTemp(QString());
+        QVERIFY(QFileInfo(QStringLiteral("C:/ZeltoSystem")).isDir() || obtenu != QLatin1String("/ZeltoSystem/"));
+        QDir(QStringLiteral("C:/ZeltoSystem")).removeRecursively();
+        QDir::setCurrent(courant);
+#else
+        const QString obtenu = NormaliserDossierTemp(QString());
+#endif
         isolerEnvironnement(m_dir.path());
         QCOMPARE(obtenu, attendu.replace(QLatin1Char('@'), m_dir.path()));
     }
@@ -316,14 +332,65 @@ private Q_SLOTS:
         QCOMPARE(lireOctets(ConfigPrg.Temporaire + "Log - 310101 -  - Outils.txt"), QByteArray("00:00:00:000 () [ERR.] \r\n"));
     }
 
+    void nomReseau_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("15 characters fit") << "POSTE-ACCUEIL-1" << "POSTE-ACCUEIL-1";
+        QTest::newRow("16 do not: no name") << "POSTE-ACCUEIL-12" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void nomReseau()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QString, attendu);
+        QCOMPARE(NomDansPlaceReseau(nom), attendu);
+    }
+    void peripheriqueWindows_data()
+    {
+        QTest::addColumn<QString>("chemin");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("NUL") << "NUL" << "NUL";
+        QTest::newRow("lower case, extension, folder") << "C:\\x\\nul.csv" << "NUL";
+        QTest::newRow("CON with a colon") << "con:" << "CON";
+        QTest::newRow("trailing blanks") << "/x/com1 .txt" << "COM1";
+        QTest::newRow("LPT9") << "lpt9" << "LPT9";
+        QTest::newRow("COM0 is a file") << "COM0" << "";
+        QTest::newRow("longer name") << "nullite.csv" << "";
+        QTest::newRow("device name as a folder") << "C:\\NUL\\x.csv" << "";
+    }
+    void peripheriqueWindows()
+    {
+        QFETCH(QString, chemin);
+        QFETCH(QString, attendu);
+        QCOMPARE(PeripheriqueWindows(chemin), attendu);
+    }
+#ifdef Q_OS_WIN
+    // Written in place as a device: nothing is made aside, nothing named NUL appears.
+    void sortieNul()
+    {
+        FichierSortie sortie(d("nul.csv"));
+        QVERIFY2(sortie.ouvrir(), qPrintable(sortie.cause()));
+        QVERIFY(sortie.enPlace());
+        QVERIFY(sortie.ecrire("a;b\r\n"));
+        QVERIFY(sortie.valider());
+        QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral("nul"), Qt::CaseInsensitive).isEmpty());
+        FichierSortie dossier(m_dir.path());
+        QVERIFY(!dossier.ouvrir());
+        QCOMPARE(dossier.cause(), QStringLiteral("c'est un dossier"));
+    }
+#endif
+
     void supprimerFichier()
     {
         QVERIFY(SupprimerFichier(d("jamais-la.conf")));
         ecrireOctets(d("profil/zeltoQ58.conf"), "[s]\nk=1\n");
         QVERIFY(SupprimerFichier(d("profil/zeltoQ58.conf")));
         QVERIFY(!QFileInfo::exists(d("profil/zeltoQ58.conf")));
+#ifndef Q_OS_WIN   // Windows' recycle bin is the system's own, out of the test's reach
         // The recycle bin is the redirected one, inside the test folder.
         QVERIFY(QFileInfo::exists(d("data/Trash/files/zeltoQ58.conf")));
+#endif
     }
     void renommerFichier()
     {

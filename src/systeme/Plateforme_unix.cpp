@@ -1,0 +1,100 @@
+#include "systeme/Plateforme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include <dlfcn.h>
+
+QString DossierApplicationItinerant()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+QString DossierApplicationLocal()
+{
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty() && QDir::isAbsolutePath(home))
+        return QDir::cleanPath(home + QStringLiteral("/.local/share"));
+    return QString();
+}
+
+QString DossierTempDeBase()
+{
+    for (const char* variable : {"TEMP", "TMP", "TMPDIR"}) {
+        QString d = qEnvironmentVariable(variable).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!d.endsWith(QLatin1Char('/')))
+            d += QLatin1Char('/');
+        if (d.size() >= 4)
+            return d;
+    }
+    const QString systeme = QDir::tempPath();
+    return systeme.endsWith(QLatin1Char('/')) ? systeme : systeme + QLatin1Char('/');
+}
+
+QString NomMachineReseau()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString NomBibliothequeClient()
+{
+    return QStringLiteral("libfbclient.so.2");
+}
+
+QString NomBibliothequeClientSysteme()
+{
+    return NomBibliothequeClient();
+}
+
+void* ChargerBibliotheque(const QString& chemin, QString& erreur)
+{
+    void* handle = ::dlopen(QFile::encodeName(chemin).constData(), RTLD_NOW | RTLD_GLOBAL);
+    if (!handle)
+        erreur = QString::fromLocal8Bit(::dlerror());
+    return handle;
+}
+
+void* SymboleBibliotheque(void* bibliotheque, const char* nom, QString& erreur)
+{
+    ::dlerror();
+    void* f = ::dlsym(bibliotheque, nom);
+    if (!f) {
+        const char* e = ::dlerror();
+        erreur = e ? QString::fromLocal8Bit(e) : QString();
+    }
+    return f;
+}
+
+bool EnvoyerCorbeilleSysteme(const QString& chemin)
+{
+    QFile fichier(chemin);
+    return fichier.moveToTrash();
+}
+
+QStringList ArgumentsProgramme(int argc, char* argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+void PreparerConsole() {}
+
+void LibererConsolePropre() {}
+
+QString TexteRessourceVersion(const QLocale& locale)
+{
+    // Compiled in: one description block, French, whose description is empty. The block is
+    // looked up under the workstation's language, then under US English: only a French
+    // workstation finds it.
+    const QString numero = QStringLiteral(MSP_VERSION);
+    if (locale.language() != QLocale::French)
+        return numero;
+    return QString() + QLatin1Char(' ') + numero;
+}
