@@ -136,6 +136,14 @@ void OperateurRelais::statut(const QString& texte)
     });
 }
 
+void OperateurRelais::titre(const QString& texte)
+{
+    relayer([this, texte](OperatorInterface& o) {
+        if (!m_fermeture)
+            o.titre(texte);
+    });
+}
+
 void OperateurRelais::resume(const QString& texte, const QStringList& details)
 {
     boite(false, [texte, details](OperatorInterface& o) { o.resume(texte, details); });

@@ -25,6 +25,7 @@ public:
     void messageErreur(const QString& texte) override;
     void messageAvertissement(const QString& texte) override;
     void statut(const QString& texte) override;
+    void titre(const QString& texte) override;
     void resume(const QString& texte, const QStringList& details) override;
 
     // The window is closing during a run: from now on only errors reach the operator; the

@@ -113,7 +113,7 @@ qint32 ControleurSelection::compter(const QString& sql, bool parametreCentre)
     m_session.trZelto.start();
     q.setSql(sql);
     if (parametreCentre)
-        q.setParam(QStringLiteral("IDCTR"), static_cast<qint64>(m_session.centreSelection()));
+        q.setParam(QStringLiteral("IDCTR"), static_cast<qint64>(centreSelection()));
     q.execute();
     return q.asInteger(0);
 }
@@ -136,14 +136,19 @@ void ControleurSelection::setNomFichier(const QString& chemin)
 
 bool ControleurSelection::multiCentre() const
 {
-    return m_session.multiCentre;
+    return m_multiCentre;
+}
+
+qint32 ControleurSelection::centreSelection() const
+{
+    return m_multiCentre ? -1 : m_session.centre;
 }
 
 void ControleurSelection::setMultiCentre(bool coche)
 {
-    if (coche == m_session.multiCentre)
+    if (coche == m_multiCentre)
         return;
-    m_session.multiCentre = coche;
+    m_multiCentre = coche;
     Q_EMIT multiCentreChange(coche);
     cbxMultiCentreClick();
 }
@@ -151,7 +156,7 @@ void ControleurSelection::setMultiCentre(bool coche)
 void ControleurSelection::cbxMultiCentreClick()
 {
     // The count is not recomputed: it changes with the next source choice.
-    m_session.setTitre(TitreConnexion(m_session.centreSelection()));
+    m_operateur.titre(TitreConnexion(centreSelection()));
 }
 
 ControleurSelection::Chargement ControleurSelection::arreter(const QString& message)
@@ -255,7 +260,7 @@ ControleurSelection::Chargement ControleurSelection::chargerActifs()
     // summary counts only this selection's clients.
     retirerLignesRestantes();
     q.setSql(QLatin1String(kSqlInsertionActifs));
-    q.setParam(QStringLiteral("IDCTR"), static_cast<qint64>(m_session.centreSelection()));
+    q.setParam(QStringLiteral("IDCTR"), static_cast<qint64>(centreSelection()));
     m_session.executerAttendant([&q] { q.execute(); });
     q.close();
     m_session.validerEtape();

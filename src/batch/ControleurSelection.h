@@ -43,6 +43,8 @@ public:
     void setNomFichier(const QString& chemin);
 
     bool multiCentre() const;
+    // The centre the templates treat: -1 for every centre with "Multi Centre".
+    qint32 centreSelection() const;
     void setMultiCentre(bool coche);   // runs cbxMultiCentreClick when the state changes
     void cbxMultiCentreClick();
     // Caption colour of "Multi Centre" as 0x00BBGGRR: red while ticked, black otherwise.
@@ -83,4 +85,5 @@ private:
     bool m_demarre = false;
     QString m_compte;
     QString m_fichier;
+    bool m_multiCentre = false;   // "Multi Centre" ticked: every centre's clients
 };

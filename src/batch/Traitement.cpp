@@ -335,7 +335,7 @@ bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnul
     journal_annulation::EnteteJournal entete;
     entete.base = m_session.dbZelto.databaseName();
     entete.centre = m_session.centre;
-    entete.multiCentre = m_session.multiCentre;
+    entete.multiCentre = m_selection.multiCentre();
     entete.moment = m_horloge();
     for (const Operation& op : Operations())
         if (op.cochee(v))
@@ -357,8 +357,8 @@ bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnul
 // What every operation of one run works with.
 struct Traitement::Moyens
 {
-    Moyens(Session& session, JournalAnnulation* j, ApercuChangements* a)
-        : centres{session.centre, session.centreSelection()}, structures(session.dbZelto, session.trZelto),
+    Moyens(Session& session, const ControleurSelection& selection, JournalAnnulation* j, ApercuChangements* a)
+        : centres{session.centre, selection.centreSelection()}, structures(session.dbZelto, session.trZelto),
           capture(session.dbZelto, session.trZelto, structures), journal(j), apercu(a)
     {
     }
@@ -399,9 +399,9 @@ std::function<void()> journalisation(fb::Database& base, CaptureLignes& capture,
 
 void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulation* journal, ApercuChangements* apercu)
 {
-    Moyens m(m_session, journal, apercu);
+    Moyens m(m_session, m_selection, journal, apercu);
     // The templates treat the work table's rows of the centre's tag (of every centre's).
-    m.capture.parClientsDuLot(m_session.multiCentre ? std::nullopt
+    m.capture.parClientsDuLot(m_selection.multiCentre() ? std::nullopt
                                                     : std::optional<qint64>(EtiquetteTravail(m_session.centre)));
     ScriptRunner& runner = m_session.pFIBScripter1;
     const auto sansCrochets = qScopeGuard([&runner] {

@@ -1,5 +1,6 @@
 #include "batch/Traitement.h"
 
+#include "batch/ControleurSelection.h"
 #include "db/AttenteVerrou.h"
 #include "db/OccupationCentre.h"
 #include "db/Session.h"
@@ -13,14 +14,14 @@ bool Traitement::reserverCentre(Resultat& r)
     auto occupation = std::make_unique<OccupationCentre>(m_session.dbZelto);
     std::optional<OccupationCentre::Autre> autre;
     try {
-        autre = occupation->reserver(m_session.centre, m_session.multiCentre);
+        autre = occupation->reserver(m_session.centre, m_selection.multiCentre());
     } catch (const DbError& e) {
         terminerSurErreur(r, e.texteCrLf(), false);
         return false;
     }
     if (autre) {
         r.issue = Issue::CentreOccupe;
-        r.erreur = OccupationCentre::texteRefus(*autre, m_session.centre, m_session.multiCentre);
+        r.erreur = OccupationCentre::texteRefus(*autre, m_session.centre, m_selection.multiCentre());
         m_operateur.erreur(r.erreur);
         return false;
     }

@@ -156,14 +156,14 @@ bool ConnecterBase(Session& session, OperatorInterface& operateur)
         return false;
     }
     session.centre = qint32(centre);
-    session.setTitre(TitreConnexion(session.centre));
+    operateur.titre(TitreConnexion(session.centre));
     try {
         q.setSql(QStringLiteral("EXECUTE PROCEDURE CONTEXT_ACTIVATION(0,%1,'OUTILS')").arg(session.centre));
         q.execute();
         q.close();
     } catch (const DbError& e) {
         session.centre = 0;
-        session.setTitre(QStringLiteral("Module spécial"));
+        operateur.titre(QStringLiteral("Module spécial"));
         operateur.messageErreur(messageConnexion(e));
         return false;
     }

@@ -11,14 +11,6 @@ Session::Session(QObject* parent) : QObject(parent)
 
 Session::~Session() = default;
 
-void Session::setTitre(const QString& titre)
-{
-    if (titre == m_titre)
-        return;
-    m_titre = titre;
-    Q_EMIT titreChange(m_titre);
-}
-
 void Session::validerEtape()
 {
     pFIBScripter1.valider(trZelto);

@@ -25,8 +25,6 @@ public:
     fb::Query qryLocale{dbZelto, trZelto};
 
     qint32 centre = 0;          // the centre number; valid from 1000 once connected
-    bool multiCentre = false;   // "Multi Centre" ticked on the selection page
-    qint32 centreSelection() const { return multiCentre ? -1 : centre; }
 
     qint32 NbErreurs = 0;
     QStringList mTemp;
@@ -60,14 +58,8 @@ public:
     void executerAttendant(const std::function<void()>& instruction);
     bool simulation() const { return pFIBScripter1.simulation; }
 
-    QString titre() const { return m_titre; }
-    void setTitre(const QString& titre);
-
-Q_SIGNALS:
-    void titreChange(const QString& titre);
 
 private:
-    QString m_titre = QStringLiteral("Module spécial");
 };
 
 // The session's transaction and general-purpose query for one piece of work. When the scope

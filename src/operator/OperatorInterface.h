@@ -22,6 +22,9 @@ public:
 
     // Status text of the run page (Label5).
     virtual void statut(const QString& texte) = 0;
+    // The window's title: the connection and the centre the operator works for. A console
+    // has none.
+    virtual void titre(const QString& texte) { (void)texte; }
 
     // The run's summary: the "Information" box, with what each operation changed in its
     // details part (one line each; empty when nothing changed).

@@ -39,7 +39,7 @@ struct Fenetre
         pageSelection = std::make_unique<PageSelection>(tsLoadData, selection, op);
         pageOptions = std::make_unique<PageOptions>(tsOption, options);
         fenetre.show();
-        QObject::connect(&e.session, &Session::titreChange, &fenetre, &QWidget::setWindowTitle);
+        op.surTitre = [this](const QString& t) { fenetre.setWindowTitle(t); };
     }
 
     template <typename T>

@@ -275,13 +275,13 @@ void TestSelection::multiCentre()
     const qint32 nb = selection.NbClients;
 
     selection.setMultiCentre(true);
-    QCOMPARE(e.session.titre(), QStringLiteral("Module spécial [-1 - 10.0.0.7 - Club Essai]"));
+    QCOMPARE(op.titreFenetre, QStringLiteral("Module spécial [-1 - 10.0.0.7 - Club Essai]"));
     QCOMPARE(selection.couleurMultiCentre(), 255u);
     QCOMPARE(selection.lblCompteTemp(), compte);
     QCOMPARE(selection.NbClients, nb);
 
     selection.setMultiCentre(false);
-    QCOMPARE(e.session.titre(), QStringLiteral("Module spécial [1001 - 10.0.0.7 - Club Essai]"));
+    QCOMPARE(op.titreFenetre, QStringLiteral("Module spécial [1001 - 10.0.0.7 - Club Essai]"));
     QCOMPARE(selection.couleurMultiCentre(), 0u);
 }
 

@@ -32,6 +32,14 @@ public:
     }
     void messageErreur(const QString& t) override { messages.append({QStringLiteral("messageErreur"), t}); }
     void messageAvertissement(const QString& t) override { messages.append({QStringLiteral("messageAvertissement"), t}); }
+    QString titreFenetre = QStringLiteral("Module spécial");
+    std::function<void(const QString&)> surTitre;
+    void titre(const QString& t) override
+    {
+        titreFenetre = t;
+        if (surTitre)
+            surTitre(t);
+    }
     void statut(const QString& t) override
     {
         statuts.append(t);

@@ -175,10 +175,10 @@ private Q_SLOTS:
         QCOMPARE(op.textes("erreur"), reussite ? QStringList{} : QStringList{kEchecBase});
 
         if (!reussite) {
-            QCOMPARE(session.titre(), QStringLiteral("Module spécial"));
+            QCOMPARE(op.titreFenetre, QStringLiteral("Module spécial"));
             return;
         }
-        QCOMPARE(session.titre(),
+        QCOMPARE(op.titreFenetre,
                  QStringLiteral("Module spécial [%1 - %2 - LOCAL]").arg(centre).arg(serveur().first));
         QVERIFY(session.dbZelto.isOpen());
         QVERIFY(session.trZelto.isActive());

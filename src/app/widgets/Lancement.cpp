@@ -25,7 +25,6 @@ FenetreProgramme::FenetreProgramme()
     Session& session = m_parties->session;
     TfrmMain& frmMain = m_parties->frmMain;
     OperateurFenetre& operateur = m_parties->operateur;
-    QObject::connect(&session, &Session::titreChange, &frmMain, &QWidget::setWindowTitle);
     frmMain.installerPagesLot(session, operateur);
     frmMain.installerPageDoublons(session, operateur);
     // A simulation's summary offers its row changes; the run's thread waits while the box is up.

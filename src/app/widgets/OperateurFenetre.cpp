@@ -89,6 +89,12 @@ void OperateurFenetre::messageAvertissement(const QString& texte)
     MessageAvertissement(texte, m_fenetre);
 }
 
+void OperateurFenetre::titre(const QString& texte)
+{
+    if (m_fenetre)
+        m_fenetre->setWindowTitle(texte);
+}
+
 void OperateurFenetre::statut(const QString& texte)
 {
     if (!m_statut)
