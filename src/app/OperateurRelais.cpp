@@ -144,6 +144,11 @@ void OperateurRelais::titre(const QString& texte)
     });
 }
 
+void OperateurRelais::arreterProgramme()
+{
+    relayer([](OperatorInterface& o) { o.arreterProgramme(); });
+}
+
 void OperateurRelais::resume(const QString& texte, const QStringList& details)
 {
     boite(false, [texte, details](OperatorInterface& o) { o.resume(texte, details); });

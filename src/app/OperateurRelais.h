@@ -26,6 +26,7 @@ public:
     void messageAvertissement(const QString& texte) override;
     void statut(const QString& texte) override;
     void titre(const QString& texte) override;
+    void arreterProgramme() override;
     void resume(const QString& texte, const QStringList& details) override;
 
     // The window is closing during a run: from now on only errors reach the operator; the

@@ -6,7 +6,6 @@
 #include "systeme/Plateforme.h"
 #include "db/Session.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <array>
@@ -152,7 +151,7 @@ bool ConnecterBase(Session& session, OperatorInterface& operateur)
     }
     if (centre < 1000 || centre > std::numeric_limits<qint32>::max()) {
         operateur.messageAvertissement(QStringLiteral("Configuration non valide\r\n(centre)"));
-        QCoreApplication::quit();
+        operateur.arreterProgramme();
         return false;
     }
     session.centre = qint32(centre);

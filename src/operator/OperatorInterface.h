@@ -25,6 +25,9 @@ public:
     // The window's title: the connection and the centre the operator works for. A console
     // has none.
     virtual void titre(const QString& texte) { (void)texte; }
+    // The configuration cannot serve (a centre that is no centre): the program ends, the window
+    // as its own close would; a command ends by itself with its exit code.
+    virtual void arreterProgramme() {}
 
     // The run's summary: the "Information" box, with what each operation changed in its
     // details part (one line each; empty when nothing changed).

@@ -2,6 +2,7 @@
 
 #include "app/widgets/Dialogues.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -93,6 +94,11 @@ void OperateurFenetre::titre(const QString& texte)
 {
     if (m_fenetre)
         m_fenetre->setWindowTitle(texte);
+}
+
+void OperateurFenetre::arreterProgramme()
+{
+    QCoreApplication::quit();
 }
 
 void OperateurFenetre::statut(const QString& texte)

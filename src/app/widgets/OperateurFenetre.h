@@ -23,6 +23,7 @@ public:
     void messageAvertissement(const QString& texte) override;
     void statut(const QString& texte) override;
     void titre(const QString& texte) override;
+    void arreterProgramme() override;
     void resume(const QString& texte, const QStringList& details) override;
 
     // Adds the window's own choices to a summary box before it is shown.
