@@ -61,7 +61,7 @@ Traitement::Traitement(Session& session, ControleurOptions& options, ControleurS
                        OperatorInterface& operateur, QObject* parent)
     : QObject(parent), m_session(session), m_options(options), m_selection(selection), m_operateur(operateur),
       m_horloge([] { return QDateTime::currentDateTime(); }), m_dossierJournal(journal_traitement::dossier()),
-      m_dossierAnnulation(journal_annulation::Dossier())
+      m_dossierAnnulation(journal_annulation::dossier())
 {
     connect(&m_selection, &ControleurSelection::reactiverTraiter, this, [this] { Q_EMIT traiterActifChange(true); });
 }
@@ -298,7 +298,7 @@ bool Traitement::traiterLot(const ValeursOptions& v, Resultat& r, JournalAnnulat
         return echec(e.erreur.texteCrLf(), true);
     } catch (const ErreurJournalAnnulation& e) {
         // The operation was rolled back before its commit.
-        return echec(TexteAnnulationImpossible(e.chemin(), e.texte()), false);
+        return echec(texteAnnulationImpossible(e.chemin(), e.texte()), false);
     }
     r.lignesAnnulation = journal.lignes();
     return true;
@@ -314,7 +314,7 @@ void Traitement::conclure(Resultat& r, const std::shared_ptr<ApercuChangements>&
         try {
             r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement& e) {
-            terminerSurErreur(r, TexteJournalImpossible(e.chemin(), e.texte()), true, false);
+            terminerSurErreur(r, texteJournalImpossible(e.chemin(), e.texte()), true, false);
             return;
         }
     }
@@ -322,12 +322,12 @@ void Traitement::conclure(Resultat& r, const std::shared_ptr<ApercuChangements>&
     // The run is over: the summary's box may stay open without holding the other workstations.
     m_occupation.reset();
     Q_EMIT traiterActifChange(true);
-    m_operateur.statut(TexteFin(m_horloge()));
+    m_operateur.statut(texteFin(m_horloge()));
     r.issue = Issue::Termine;
-    r.resume = TexteResume(r.NbClients, r.NbErreurs);
+    r.resume = texteResume(r.NbClients, r.NbErreurs);
     r.apercu = apercu;
     m_dernierApercu = apercu;
-    m_operateur.resume(TexteBoite(r), r.lignesComptes());
+    m_operateur.resume(texteBoite(r), r.lignesComptes());
 }
 
 bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal)
@@ -341,13 +341,13 @@ bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnul
         if (op.cochee(v))
             entete.operations << op.modele;
     try {
-        entete.creationBase = journal_annulation::CreationBase(m_session.dbZelto);
+        entete.creationBase = journal_annulation::creationBase(m_session.dbZelto);
         journal.creer(m_dossierAnnulation, entete);
     } catch (const DbError& e) {
         terminerSurErreur(r, e.texteCrLf(), true);
         return false;
     } catch (const ErreurJournalAnnulation& e) {
-        terminerSurErreur(r, TexteAnnulationImpossible(e.chemin(), e.texte()), true, false);
+        terminerSurErreur(r, texteAnnulationImpossible(e.chemin(), e.texte()), true, false);
         return false;
     }
     r.journalAnnulation = journal.chemin();

@@ -103,19 +103,19 @@ public:
     static const QString kBanniereSimulation;   // "Simulation : aucune modification n'est enregistrée."
     static const QString kGenerateursSimulation;
     // The summary box's text of a run: the summary, framed for a simulation.
-    static QString TexteBoite(const Resultat& r);
+    static QString texteBoite(const Resultat& r);
 
     // The warning of the first check that fails, empty when all pass. Only the question of
     // the empty balance message is asked of the operator: false when it was not confirmed.
     QString verifier(const ValeursOptions& v, bool& confirme);
 
     // "dd/MM/yyyy hh:mm:ss - Terminé." in the workstation's formats.
-    static QString TexteFin(const QDateTime& moment);
-    static QString TexteResume(qint32 clients, qint32 erreurs);
-    static QString TexteInterruption(qint32 terminees, qint32 nombre);
-    static QString TexteJournalImpossible(const QString& chemin, const QString& raison);
-    static QString TexteNettoyageImpossible(const QString& erreur);
-    static QString TexteAnnulationImpossible(const QString& chemin, const QString& raison);
+    static QString texteFin(const QDateTime& moment);
+    static QString texteResume(qint32 clients, qint32 erreurs);
+    static QString texteInterruption(qint32 terminees, qint32 nombre);
+    static QString texteJournalImpossible(const QString& chemin, const QString& raison);
+    static QString texteNettoyageImpossible(const QString& erreur);
+    static QString texteAnnulationImpossible(const QString& chemin, const QString& raison);
 
     // From any thread while btnTraiterClick runs on another: cancels the statement in progress
     // through the client library and lets no further operation start; the run then cleans the

@@ -23,7 +23,7 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
             nettoyer();
         } catch (const DbError& e) {
             annulerEnCours(m_session.trZelto);
-            probleme = TexteNettoyageImpossible(e.texteCrLf()) + QStringLiteral("Vérifiez la connexion au serveur et la base.");
+            probleme = texteNettoyageImpossible(e.texteCrLf()) + QStringLiteral("Vérifiez la connexion au serveur et la base.");
         }
     }
     if (lignesValides)
@@ -32,7 +32,7 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
         try {
             r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
         } catch (const ErreurJournalTraitement& e) {
-            probleme += TexteJournalImpossible(e.chemin(), e.texte());
+            probleme += texteJournalImpossible(e.chemin(), e.texte());
         }
     }
 
@@ -40,15 +40,15 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
     // Only the clients of finished operations were treated.
     r.NbClients = r.operations.isEmpty() ? 0 : m_selection.NbClients;
     r.NbErreurs = m_session.NbErreurs;
-    r.interruption = TexteInterruption(qint32(r.operations.size()), r.nombreOperations);
-    r.resume = TexteResume(r.NbClients, r.NbErreurs);
+    r.interruption = texteInterruption(qint32(r.operations.size()), r.nombreOperations);
+    r.resume = texteResume(r.NbClients, r.NbErreurs);
     r.erreur = probleme;
     m_occupation.reset();   // before the boxes, which may stay open
     Q_EMIT traiterActifChange(true);
     m_operateur.statut(QStringLiteral("Traitement interrompu."));
     if (!probleme.isEmpty())
         m_operateur.erreur(probleme);
-    m_operateur.resume(r.interruption + QStringLiteral("\n\r") + TexteBoite(r), r.lignesComptes());
+    m_operateur.resume(r.interruption + QStringLiteral("\n\r") + texteBoite(r), r.lignesComptes());
 }
 
 void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool lignesValides, bool connexion)
@@ -69,7 +69,7 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
             nettoyer();
         } catch (const DbError& e) {
             annulerEnCours(m_session.trZelto);
-            message += TexteNettoyageImpossible(e.texteCrLf());
+            message += texteNettoyageImpossible(e.texteCrLf());
         }
     }
     if (lignesValides)

@@ -12,7 +12,7 @@ const QString Traitement::kBanniereSimulation = QStringLiteral("Simulation : auc
 const QString Traitement::kGenerateursSimulation = QStringLiteral(
     "Les numéros que la simulation a tirés des générateurs ne sont pas rendus : les prochains identifiants les sauteront.");
 
-QString Traitement::TexteBoite(const Resultat& r)
+QString Traitement::texteBoite(const Resultat& r)
 {
     if (!r.simulation)
         return r.resume;
@@ -35,7 +35,7 @@ QStringList Traitement::Resultat::lignesComptes() const
     return lignes;
 }
 
-QString Traitement::TexteFin(const QDateTime& moment)
+QString Traitement::texteFin(const QDateTime& moment)
 {
     const QLocale locale;
     QString texte = locale.toString(moment.date(), QLocale::ShortFormat);
@@ -48,18 +48,18 @@ QString Traitement::TexteFin(const QDateTime& moment)
     return texte + QStringLiteral(" - Terminé.");
 }
 
-QString Traitement::TexteInterruption(qint32 terminees, qint32 nombre)
+QString Traitement::texteInterruption(qint32 terminees, qint32 nombre)
 {
     return QStringLiteral("Traitement interrompu : %1 opération(s) terminée(s) sur %2.").arg(terminees).arg(nombre);
 }
 
-QString Traitement::TexteResume(qint32 clients, qint32 erreurs)
+QString Traitement::texteResume(qint32 clients, qint32 erreurs)
 {
     return QStringLiteral("Opérations terminées,\n\r") + QString::number(clients) + QStringLiteral(" clients traités,")
         + QStringLiteral("\n\r") + QString::number(erreurs) + QStringLiteral(" erreurs.");
 }
 
-QString Traitement::TexteJournalImpossible(const QString& chemin, const QString& raison)
+QString Traitement::texteJournalImpossible(const QString& chemin, const QString& raison)
 {
     return QStringLiteral("Le journal du traitement ne peut pas être écrit dans %1 : %2.\r\n"
                           "Vérifiez qu'il reste de la place sur ce disque et que ce dossier est accessible en "
@@ -67,12 +67,12 @@ QString Traitement::TexteJournalImpossible(const QString& chemin, const QString&
         .arg(QDir::toNativeSeparators(chemin), raison);
 }
 
-QString Traitement::TexteNettoyageImpossible(const QString& erreur)
+QString Traitement::texteNettoyageImpossible(const QString& erreur)
 {
     return QStringLiteral("La table de travail n'a pas pu être vidée des lignes du centre :\r\n") + erreur;
 }
 
-QString Traitement::TexteAnnulationImpossible(const QString& chemin, const QString& raison)
+QString Traitement::texteAnnulationImpossible(const QString& chemin, const QString& raison)
 {
     return QStringLiteral("Le journal d'annulation %1 ne peut pas être écrit : %2. L'opération en cours a été "
                           "annulée pour que rien ne soit enregistré sans moyen de le défaire.\r\n")

@@ -104,7 +104,7 @@ public:
 private:
     std::optional<int> lireLot(const QString& fichierLot)
     {
-        m_signaux.setTexteFin((Traitement::TexteInterruption(0, 0) + QLatin1Char('\n')).toUtf8());   // none known yet
+        m_signaux.setTexteFin((Traitement::texteInterruption(0, 0) + QLatin1Char('\n')).toUtf8());   // none known yet
         try {
             m_job = FichierLot::lire(fichierLot);
         } catch (const ErreurFichierLot& e) {
@@ -112,7 +112,7 @@ private:
             return code_sortie::Echec;
         }
         m_nombre = nombreOperations(m_job);
-        m_signaux.setTexteFin((Traitement::TexteInterruption(0, m_nombre) + QLatin1Char('\n')).toUtf8());
+        m_signaux.setTexteFin((Traitement::texteInterruption(0, m_nombre) + QLatin1Char('\n')).toUtf8());
         return signalAvant();
     }
 
@@ -157,7 +157,7 @@ private:
             return std::nullopt;
         m_signaux.acquitter();
         m_operateur.statut(QStringLiteral("Traitement interrompu."));
-        QTextStream(stdout) << Traitement::TexteInterruption(0, m_nombre) << '\n';
+        QTextStream(stdout) << Traitement::texteInterruption(0, m_nombre) << '\n';
         return code_sortie::interruption(m_signaux.signalRecu());
     }
 

@@ -30,14 +30,16 @@ double joursDepuisDate(const QDate& date)
     return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
 }
 
-bool centreValide(qint64 centre)
+// The configuration file's own range for a centre: four digits (a centre of the database may
+// lie beyond it, see CentreValide).
+bool centreDansPlageFichier(qint64 centre)
 {
     return centre >= 1000 && centre <= 9999;
 }
 
 qint32 regleCentre(qint32 centre)
 {
-    return centre == -1 || centreValide(centre) ? centre : -1;
+    return centre == -1 || centreDansPlageFichier(centre) ? centre : -1;
 }
 
 QString sectionServeur(int n)
@@ -237,7 +239,7 @@ void CreerFichierConfig()
         ini.ecrireTexte(section, QStringLiteral("Dernier"), ConfigPrg.Dernier);
         if (ConfigPrg.Centre != -1)
             ini.ecrireTexte(section, QStringLiteral("Centre"),
-                            centreValide(ConfigPrg.Centre) ? QString::number(ConfigPrg.Centre) : QStringLiteral("-1"));
+                            centreDansPlageFichier(ConfigPrg.Centre) ? QString::number(ConfigPrg.Centre) : QStringLiteral("-1"));
         ini.ecrireTexte(section, QStringLiteral("Alias"), ConfigPrg.Alias.isEmpty() ? QLatin1String(kAliasParDefaut) : ConfigPrg.Alias);
         if (ConfigPrg.MotDePasse != QLatin1String(kMotDePasseParDefaut))
             ini.ecrireTexte(section, QStringLiteral("MotDePasse"), ConfigPrg.MotDePasse);

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstddef>
-#include <limits>
 
 #ifndef MSP_MOT_DE_PASSE_HEX
 #error "MSP_MOT_DE_PASSE_HEX must come from the build (CMake option MSP_MOT_DE_PASSE)"
@@ -149,7 +148,7 @@ bool ConnecterBase(Session& session, OperatorInterface& operateur)
         operateur.messageErreur(messageConnexion(e));
         return false;
     }
-    if (centre < 1000 || centre > std::numeric_limits<qint32>::max()) {
+    if (!CentreValide(centre)) {
         operateur.messageAvertissement(QStringLiteral("Configuration non valide\r\n(centre)"));
         operateur.arreterProgramme();
         return false;

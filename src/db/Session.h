@@ -10,8 +10,16 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <limits>
 
 class OperatorInterface;
+
+// A centre the tool can work for: 1000 or more (the work table's tags, centre × 10, are then
+// 10000 or more), within a 32-bit integer.
+inline bool CentreValide(qint64 centre)
+{
+    return centre >= 1000 && centre <= std::numeric_limits<qint32>::max();
+}
 
 class Session : public QObject
 {

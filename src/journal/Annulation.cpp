@@ -235,7 +235,7 @@ void Annulation::verifierInterruption() const
 
 void Annulation::verifierBase(const LectureJournal& lecture, const QString& journal, Resultat& r)
 {
-    const QString creation = journal_annulation::CreationBase(m_base);
+    const QString creation = journal_annulation::creationBase(m_base);
     if (creation == lecture.entete().creationBase)
         return;
     r.issue = Issue::AutreBase;

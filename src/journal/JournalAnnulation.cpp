@@ -12,18 +12,18 @@
 
 namespace journal_annulation {
 
-QString Dossier()
+QString dossier()
 {
     const QString donnees = DossierDonnees();
     return donnees.isEmpty() ? QString() : donnees + QStringLiteral("/module-special/journaux");
 }
 
-QString NomBase(const QDateTime& moment)
+QString nomBase(const QDateTime& moment)
 {
     return QStringLiteral("Journal_Brevan_") + moment.toString(QStringLiteral("yyMMdd-HHmmss")) + QStringLiteral(".sql");
 }
 
-QString CreationBase(fb::Database& base)
+QString creationBase(fb::Database& base)
 {
     fb::Transaction tr(base);
     tr.setParams({QStringLiteral("read"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
@@ -79,7 +79,7 @@ QString conditionRetour(const LigneChangee& l, qint64 transaction)
 
 } // namespace
 
-QString InstructionRetour(const LigneChangee& l, qint64 transaction)
+QString instructionRetour(const LigneChangee& l, qint64 transaction)
 {
     const StructureTable& s = *l.table;
     const QString table = IdentifiantSql(s.nom);
@@ -109,7 +109,7 @@ QString InstructionRetour(const LigneChangee& l, qint64 transaction)
                                                             conditionRetour(l, transaction));
 }
 
-QString ControleRetour(const LigneChangee& l)
+QString controleRetour(const LigneChangee& l)
 {
     QString c = QStringLiteral("-- ");
     if (l.nature != LigneChangee::Nature::Suppression)
@@ -128,7 +128,7 @@ JournalAnnulation::~JournalAnnulation()
 
 void JournalAnnulation::creer(const QString& dossier, const journal_annulation::EnteteJournal& entete)
 {
-    const QString base = QDir(dossier).filePath(journal_annulation::NomBase(entete.moment));
+    const QString base = QDir(dossier).filePath(journal_annulation::nomBase(entete.moment));
     if (!QDir().mkpath(dossier))
         throw ErreurJournalAnnulation(base, QStringLiteral("le dossier %1 ne peut pas être créé")
                                                 .arg(QDir::toNativeSeparators(dossier)));
@@ -194,7 +194,7 @@ void JournalAnnulation::ligne(const LigneChangee& l)
                     m_chemin, QStringLiteral("la valeur de %1.%2 (ligne %3) dépasse 64 Ko : l'annulation ne pourrait pas la "
                                              "remettre")
                                   .arg(l.table->nom, l.table->colonnes.value(i), l.texteCle()));
-    ecrire(InstructionRetour(l, m_transaction) + QLatin1Char(' ') + ControleRetour(l));
+    ecrire(instructionRetour(l, m_transaction) + QLatin1Char(' ') + controleRetour(l));
     ++m_lignesBloc;
 }
 

@@ -33,9 +33,9 @@ inline constexpr char kValidee[] = "-- Validée";
 inline constexpr char kNonValidee[] = "-- Non validée";
 
 // $XDG_DATA_HOME (else ~/.local/share) and module-special/journaux.
-QString Dossier();
+QString dossier();
 // "Journal_Brevan_yymmdd-hhmmss.sql"
-QString NomBase(const QDateTime& moment);
+QString nomBase(const QDateTime& moment);
 
 struct EnteteJournal
 {
@@ -48,7 +48,7 @@ struct EnteteJournal
 };
 
 // The database's creation moment, as the header keeps it; raises DbError.
-QString CreationBase(fb::Database& base);
+QString creationBase(fb::Database& base);
 
 } // namespace journal_annulation
 
@@ -91,6 +91,6 @@ private:
 };
 
 // The statement of the journal that puts one row back.
-QString InstructionRetour(const LigneChangee& l, qint64 transaction);
+QString instructionRetour(const LigneChangee& l, qint64 transaction);
 // The comment that follows it: what the row must show for the undo to put it back.
-QString ControleRetour(const LigneChangee& l);
+QString controleRetour(const LigneChangee& l);

@@ -144,7 +144,7 @@ private Q_SLOTS:
         else
             f.findChild<QAction*>(QStringLiteral("actDefaire"))->trigger();
         if (voie != QLatin1String("bouton"))
-            QCOMPARE(dossier, journal_annulation::Dossier());
+            QCOMPARE(dossier, journal_annulation::dossier());
         if (voie == QLatin1String("autre")) {
             QCOMPARE(op.messages.size(), 1);
             QVERIFY2(op.textes("erreur").value(0).contains(choisi), qPrintable(op.messages.value(0).texte));

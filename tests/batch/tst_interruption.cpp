@@ -199,7 +199,7 @@ private Q_SLOTS:
 
         QCOMPARE(w.op.textes(QStringLiteral("information")),
                  QStringList{QStringLiteral("Traitement interrompu : 1 opération(s) terminée(s) sur 3.\n\r")
-                             + Traitement::TexteResume(w.f.controleurSelection()->NbClients, 0)});
+                             + Traitement::texteResume(w.f.controleurSelection()->NbClients, 0)});
         QVERIFY(w.op.textes(QStringLiteral("erreur")).isEmpty());
         QCOMPARE(w.op.details.size(), 2);   // the postponement's two tables
         QVERIFY(w.op.details.at(0).startsWith(QStringLiteral("mSQL1 ")));
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QVERIFY2(inseres >= 250 && inseres < 500, qPrintable(QString::number(inseres)));
         QCOMPARE(w.op.textes(QStringLiteral("information")),
                  QStringList{QStringLiteral("Traitement interrompu : 0 opération(s) terminée(s) sur 3.\n\r")
-                             + Traitement::TexteResume(0, 0)});   // no operation finished: none treated
+                             + Traitement::texteResume(0, 0)});   // no operation finished: none treated
         QVERIFY(w.op.details.isEmpty());
         const Etat apres = Etat::lire(w.e);
         QCOMPARE(apres.dates, avant.dates);

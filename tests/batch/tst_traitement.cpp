@@ -224,7 +224,7 @@ void TestTraitement::messagesEtEcheances()
     QCOMPARE(l.op.textes(QStringLiteral("information")),
              QStringList{QStringLiteral("Opérations terminées,\n\r%1 clients traités,\n\r0 erreurs.").arg(compte)});
     QCOMPARE(l.op.statuts, (QStringList{"Insertions dans la base...", "Création des messages...", "Création des échéances...",
-                                        "Nettoyage...", Traitement::TexteFin(kMoment)}));
+                                        "Nettoyage...", Traitement::texteFin(kMoment)}));
     // Only the centre's rows leave the work table; no log without error lines.
     QCOMPARE(l.n("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010"), 0);
     QCOMPARE(l.n("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR <> 10010") > 0, multi);

@@ -264,7 +264,7 @@ void TestLignes::allerRetour()
     // The journal written in one time zone, the undo made in another: the same database.
     if (fb4)
         e.executer({QStringLiteral("SET TIME ZONE 'Pacific/Auckland'")});
-    entete.creationBase = journal_annulation::CreationBase(db);
+    entete.creationBase = journal_annulation::creationBase(db);
     entete.moment = QDateTime(QDate(2026, 12, 11), QTime(9, 30));
     journal.creer(dossier.path(), entete);
     StructuresTables structures(db, tr);

@@ -233,7 +233,7 @@ void PageTraitement::actDefaireTrigger()
 {
     if (!m_defaire || m_execution || !m_actDefaire->isEnabled())
         return;
-    const QString chemin = choisirJournal ? choisirJournal(journal_annulation::Dossier()) : QString();
+    const QString chemin = choisirJournal ? choisirJournal(journal_annulation::dossier()) : QString();
     if (!chemin.isEmpty())
         defaire(chemin);
 }

@@ -205,7 +205,7 @@ void TfrmMain::Timer1Timer()
     if (surConnexion)
         surConnexion();
     // Once connected with a valid centre, the selection page takes its start state, once.
-    if (m_controleurSelection && m_session && m_session->dbZelto.isOpen() && m_session->centre >= 1000) {
+    if (m_controleurSelection && m_session && m_session->dbZelto.isOpen() && CentreValide(m_session->centre)) {
         try {
             m_controleurSelection->etatDemarrage();
         } catch (const DbError& e) {
