@@ -79,21 +79,12 @@ bool ControleurOptions::remplir(const QStringList& listes)
 {
     QList<Liste> lues;
     try {
+        GardeSession garde(m_session);
         m_session.trZelto.start();
         for (const QString& liste : listes)
             lues.append(lire(ChampNomme(ChampsListe(), liste)));
-        m_session.trZelto.commit();
+        garde.commit();
     } catch (const DbError& e) {
-        try {
-            m_session.qryLocale.close();
-            m_session.qryLocale.release();
-        } catch (const DbError&) {
-        }
-        try {
-            if (m_session.trZelto.isActive())
-                m_session.trZelto.rollback();
-        } catch (const DbError&) {
-        }
         for (const QString& liste : listes)
             vider(liste);
         m_operateur.erreur(e.texte());
@@ -134,7 +125,6 @@ ControleurOptions::Liste ControleurOptions::lire(const ChampListe& champ)
         l.elements.append(a.Nom);
     }
     q.close();
-    q.release();
     return l;
 }
 
