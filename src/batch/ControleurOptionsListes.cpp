@@ -1,5 +1,6 @@
 #include "batch/ControleurOptions.h"
 
+#include "batch/MontantsAffiches.h"
 #include "db/Decimal.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
@@ -133,7 +134,7 @@ void ControleurOptions::rafraichirMontant()
     const Liste& l = listeNommee(QStringLiteral("cbArticle"));
     if (l.choix < 0 || l.choix >= l.articles.size())
         return;   // no article chosen: the label keeps its text
-    const QString texte = decimaux::montantEuro(l.articles[l.choix].Prix);
+    const QString texte = montants_affiches::euro(l.articles[l.choix].Prix);
     if (texte == m_lblMontant)
         return;
     m_lblMontant = texte;

@@ -101,32 +101,6 @@ SignauxLot::~SignauxLot()
     g_tube[0] = g_tube[1] = -1;
 }
 
-void SignauxLot::confier(std::function<void()> interrompre)
-{
-    {
-        const std::lock_guard<std::mutex> verrou(m_verrou);
-        m_interrompre = std::move(interrompre);
-        if (m_interrompre && g_recu != 0)
-            m_interrompre();
-    }
-    m_reveil.notify_all();
-}
-
-void SignauxLot::setTexteFin(const QByteArray& ligne)
-{
-    const std::lock_guard<std::mutex> verrou(m_verrou);
-    m_texteFin = ligne;
-}
-
-void SignauxLot::acquitter()
-{
-    {
-        const std::lock_guard<std::mutex> verrou(m_verrou);
-        m_acquitte = true;
-    }
-    m_reveil.notify_all();
-}
-
 int SignauxLot::signalRecu() const
 {
     return g_recu;
@@ -195,12 +169,21 @@ SignauxLot::~SignauxLot()
     m_reveil.notify_all();
 }
 
+int SignauxLot::signalRecu() const
+{
+    return m_recu;
+}
+
+void IgnorerTubesFermes() {}
+
+#endif
+
 void SignauxLot::confier(std::function<void()> interrompre)
 {
     {
         const std::lock_guard<std::mutex> verrou(m_verrou);
         m_interrompre = std::move(interrompre);
-        if (m_interrompre && m_recu != 0)
+        if (m_interrompre && signalRecu() != 0)
             m_interrompre();
     }
     m_reveil.notify_all();
@@ -220,15 +203,6 @@ void SignauxLot::acquitter()
     }
     m_reveil.notify_all();
 }
-
-int SignauxLot::signalRecu() const
-{
-    return m_recu;
-}
-
-void IgnorerTubesFermes() {}
-
-#endif
 
 int code_sortie::interruption(int signal)
 {

@@ -1,8 +1,6 @@
 #include "db/Decimal.h"
 
-#include <QLocale>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace fb {
@@ -143,32 +141,5 @@ std::optional<fb::Decimal> depuisTexte(const QString& texte, int decimales)
     return versEchelle(fb::Decimal{negatif ? -v : v, apresPoint > 0 ? -apresPoint : 0}, decimales);
 }
 
-std::optional<fb::Decimal> depuisDouble(double valeur, int decimales)
-{
-    const double echelonne = std::round(valeur * std::pow(10.0, decimales));
-    if (!std::isfinite(echelonne) || std::fabs(echelonne) >= 9.2e18)
-        return std::nullopt;
-    return fb::Decimal{static_cast<qint64>(echelonne), -decimales};
-}
-
-double versDouble(const fb::Decimal& d)
-{
-    return static_cast<double>(d.valeur) * std::pow(10.0, d.echelle);
-}
-
-QString montantEuro(const fb::Decimal& d)
-{
-    const auto deux = versEchelle(d, 2);
-    if (!deux)
-        return QString();
-    const QLocale locale;
-    const qint64 v = deux->valeur;
-    const quint64 absolu = v < 0 ? 0 - static_cast<quint64>(v) : static_cast<quint64>(v);
-    QString t = QString::number(absolu / 100) + locale.decimalPoint()
-        + QStringLiteral("%1").arg(absolu % 100, 2, 10, QLatin1Char('0'));
-    if (v < 0)
-        t.prepend(locale.negativeSign());
-    return t + QStringLiteral("€");
-}
 
 } // namespace decimaux

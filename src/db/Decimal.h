@@ -41,11 +41,4 @@ std::optional<fb::Decimal> versEchelle(const fb::Decimal& d, int decimales);
 // decimals; nothing for any other text.
 std::optional<fb::Decimal> depuisTexte(const QString& texte, int decimales);
 
-// The value of an editor holding at most `decimales` decimals; nothing beyond 64 bits.
-std::optional<fb::Decimal> depuisDouble(double valeur, int decimales);
-double versDouble(const fb::Decimal& d);
-
-// The amount with two decimals, the separator of the default locale, no grouping, then "€".
-QString montantEuro(const fb::Decimal& d);
-
 } // namespace decimaux

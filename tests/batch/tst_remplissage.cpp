@@ -1,6 +1,7 @@
 // Filling of the operation templates: whole scripts against the templates' rule, the value
 // forms, and operator texts that must never end a literal or add a statement.
 #include "db/Modeles.h"
+#include "batch/MontantsAffiches.h"
 #include "batch/Operations.h"
 #include "systeme/Texte.h"
 #include "db/ScriptParser.h"
@@ -66,6 +67,32 @@ class TestRemplissage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void euro_data()
+    {
+        QTest::addColumn<QString>("langue");
+        QTest::addColumn<qint64>("valeur");
+        QTest::addColumn<int>("echelle");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("French") << "fr_FR" << qint64(399500) << -4 << QStringLiteral("39,95€");
+        QTest::newRow("English") << "en_US" << qint64(399500) << -4 << QStringLiteral("39.95€");
+        QTest::newRow("rounded") << "fr_FR" << qint64(124950) << -4 << QStringLiteral("12,50€");
+        QTest::newRow("no grouping") << "fr_FR" << qint64(12345600) << -4 << QStringLiteral("1234,56€");
+        QTest::newRow("whole") << "fr_FR" << qint64(40) << 0 << QStringLiteral("40,00€");
+    }
+
+    void euro()
+    {
+        QFETCH(QString, langue);
+        QFETCH(qint64, valeur);
+        QFETCH(int, echelle);
+        QFETCH(QString, attendu);
+        const QLocale avant;
+        QLocale::setDefault(QLocale(langue));
+        const QString texte = montants_affiches::euro(fb::Decimal{valeur, echelle});
+        QLocale::setDefault(avant);
+        QCOMPARE(texte, attendu);
+    }
+
     void formes_data();
     void formes();
     void scriptsEntiers_data();

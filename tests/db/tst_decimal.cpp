@@ -125,32 +125,6 @@ private Q_SLOTS:
         if (valide)
             QCOMPARE(r->valeur, centimes);
     }
-
-    void montantEuro_data()
-    {
-        QTest::addColumn<QString>("langue");
-        QTest::addColumn<qint64>("valeur");
-        QTest::addColumn<int>("echelle");
-        QTest::addColumn<QString>("attendu");
-        QTest::newRow("French") << "fr_FR" << qint64(399500) << -4 << QStringLiteral("39,95€");
-        QTest::newRow("English") << "en_US" << qint64(399500) << -4 << QStringLiteral("39.95€");
-        QTest::newRow("rounded") << "fr_FR" << qint64(124950) << -4 << QStringLiteral("12,50€");
-        QTest::newRow("no grouping") << "fr_FR" << qint64(12345600) << -4 << QStringLiteral("1234,56€");
-        QTest::newRow("whole") << "fr_FR" << qint64(40) << 0 << QStringLiteral("40,00€");
-    }
-
-    void montantEuro()
-    {
-        QFETCH(QString, langue);
-        QFETCH(qint64, valeur);
-        QFETCH(int, echelle);
-        QFETCH(QString, attendu);
-        const QLocale avant;
-        QLocale::setDefault(QLocale(langue));
-        const QString texte = decimaux::montantEuro(fb::Decimal{valeur, echelle});
-        QLocale::setDefault(avant);
-        QCOMPARE(texte, attendu);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestDecimal)

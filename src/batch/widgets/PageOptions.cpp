@@ -1,5 +1,6 @@
 #include "batch/widgets/PageOptions.h"
 
+#include "batch/MontantsAffiches.h"
 #include "kit/widgets/Apparence.h"
 #include "db/Decimal.h"
 #include "batch/widgets/EditeurMontant.h"
@@ -314,7 +315,7 @@ TEditeurMontant* PageOptions::editeurMontantA(QWidget* parent, const QString& no
     m_montants.insert(nom, editeur);
     m_champs.insert(nom, editeur);
     connect(editeur, &QDoubleSpinBox::valueChanged, this, [this, nom](double valeur) {
-        const auto montant = decimaux::depuisDouble(valeur, 2);
+        const auto montant = montants_affiches::depuisEditeur(valeur, 2);
         if (!montant || !m_controleur.setMontant(nom, *montant))
             synchroniserMontant(nom);
     });
@@ -423,7 +424,7 @@ void PageOptions::synchroniserMontant(const QString& nom)
     const QSignalBlocker bloque(editeur);
     if (nom == QLatin1String("edtValeur1"))
         editeur->setDeuxDecimales(m_controleur.valeur1DeuxDecimales());
-    editeur->setValue(decimaux::versDouble(m_controleur.montant(nom)));
+    editeur->setValue(montants_affiches::versEditeur(m_controleur.montant(nom)));
 }
 
 void PageOptions::synchroniserTexte(const QString& nom)
