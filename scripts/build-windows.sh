@@ -8,7 +8,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${MSP_BUILD_WINDOWS_DIR:-$top/build-windows}
 qt=/opt/qtmingw
-archive=$(cd "$top/.." && pwd)/shared/windows/qt6.4.2-mingw64.tar.xz
+# The archive: $MSP_QT_MINGW_ARCHIVE, else ../shared/windows/ beside the repository, else the
+# workplace's shared folder when the clone stands elsewhere (a CI checkout).
+archive=${MSP_QT_MINGW_ARCHIVE:-}
+for a in "$(cd "$top/.." && pwd)/shared/windows/qt6.4.2-mingw64.tar.xz" /work/shared/windows/qt6.4.2-mingw64.tar.xz; do
+  if [ -z "$archive" ] && [ -r "$a" ]; then archive=$a; fi
+done
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -27,11 +32,11 @@ if ((${#missing[@]})); then
 fi
 
 if [ ! -x "$qt/prefix/bin/qt-cmake" ]; then
-  if [ -r "$archive" ]; then
+  if [ -n "$archive" ] && [ -r "$archive" ]; then
     echo "Qt for MinGW: $archive"
     $SUDO tar xJf "$archive" -C /opt
   else
-    echo "Qt for MinGW: no archive at $archive, built from Debian's source"
+    echo "Qt for MinGW: no archive (../shared/windows/ nor MSP_QT_MINGW_ARCHIVE), built from Debian's source"
     $SUDO bash "$top/scripts/qt-mingw.sh"
   fi
 fi
