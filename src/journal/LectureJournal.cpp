@@ -75,8 +75,11 @@ public:
                 e.base = v;
             if (const QString v = valeurEntete(j.texte, "Base créée le"); !v.isEmpty())
                 e.creationBase = v;
-            if (const QString v = valeurEntete(j.texte, "Centre"); !v.isEmpty())
+            if (const QString v = valeurEntete(j.texte, "Centre"); !v.isEmpty()) {
                 e.centre = v.section(QLatin1Char(' '), 0, 0).toInt();
+                // The undo of a Multi Centre run holds every centre, as the run did.
+                e.multiCentre = v.endsWith(QLatin1String("(Multi Centre)"));
+            }
             if (const QString v = valeurEntete(j.texte, "Traitement du"); !v.isEmpty())
                 e.moment = QDateTime::fromString(v, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
             if (const QString v = valeurEntete(j.texte, "Opérations"); !v.isEmpty())

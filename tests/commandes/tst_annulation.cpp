@@ -7,6 +7,7 @@
 #include "common/BaseTemporaire.h"
 #include "common/MoteurPartage.h"
 #include "common/ProgrammeEssai.h"
+#include "journal/LectureJournal.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -175,6 +176,7 @@ void TestCommandeAnnulation::aller_retour()
     const QString journal = journalDe(run);
     QVERIFY(QFileInfo(journal).isAbsolute());
     QCOMPARE(QFile::permissions(journal), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(LectureJournal(journal).entete().multiCentre, multiCentre);
     const QStringList apres = e.empreinte();
     QVERIFY(apres != avant);
 
