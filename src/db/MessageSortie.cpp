@@ -225,6 +225,50 @@ QDate Query::asDate(int colonne) const
     throw DbError(QStringLiteral("La colonne %1 n'est pas une date.").arg(col.nom));
 }
 
+namespace {
+
+// The journal reads every cell of every row it keeps through asExactBytes: these write the
+// common types straight into bytes, as QDate::toString(Qt::ISODate) and Decimal::texte() do,
+// without their formatting machinery.
+
+// "yyyy-MM-dd"; the engine's dates lie in years 1 to 9999.
+QByteArray dateIso(unsigned a, unsigned m, unsigned j)
+{
+    char t[10] = {char('0' + a / 1000 % 10), char('0' + a / 100 % 10), char('0' + a / 10 % 10), char('0' + a % 10), '-',
+                  char('0' + m / 10 % 10), char('0' + m % 10), '-', char('0' + j / 10 % 10), char('0' + j % 10)};
+    return QByteArray(t, sizeof t);
+}
+
+// A scaled integer's digits with `decimales` (at least 1) after the point.
+QByteArray chiffresDecimaux(qint64 valeur, int decimales)
+{
+    const bool negatif = valeur < 0;
+    quint64 m = negatif ? quint64(0) - quint64(valeur) : quint64(valeur);
+    char t[48];
+    char* fin = t + sizeof t;
+    char* p = fin;
+    for (int i = 0; i < decimales; ++i, m /= 10)
+        *--p = char('0' + m % 10);
+    *--p = '.';
+    do
+        *--p = char('0' + m % 10);
+    while ((m /= 10) > 0);
+    if (negatif)
+        *--p = '-';
+    return QByteArray(p, int(fin - p));
+}
+
+} // namespace
+
+QByteArray Query::Impl::dateExacte(const unsigned char* p) const
+{
+    unsigned a = 0, m = 0, j = 0;
+    client().util->decodeDate(lire<ISC_DATE>(p), &a, &m, &j);
+    if (a < 1 || a > 9999)
+        return QDate(int(a), int(m), int(j)).toString(Qt::ISODate).toLatin1();
+    return dateIso(a, m, j);
+}
+
 QByteArray Query::Impl::heureExacte(const unsigned char* p) const
 {
     unsigned h = 0, mi = 0, s = 0, f = 0;
@@ -248,6 +292,8 @@ QByteArray Query::asExactBytes(int colonne) const
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
+        if (col.echelle < 0 && -col.echelle <= 18)
+            return chiffresDecimaux(*Impl::brut(col, p), -col.echelle);
         if (col.echelle < 0)
             return asDecimal(colonne).texte().toLatin1();
         return QByteArray::number(*Impl::brut(col, p));
@@ -257,11 +303,11 @@ QByteArray Query::asExactBytes(int colonne) const
     case SQL_D_FLOAT:
         return QByteArray::number(Impl::lire<double>(p), 'g', 17);
     case SQL_TYPE_DATE:
-        return d->date(p).toString(Qt::ISODate).toLatin1();
+        return d->dateExacte(p);
     case SQL_TYPE_TIME:
         return d->heureExacte(p);
     case SQL_TIMESTAMP:
-        return d->date(p).toString(Qt::ISODate).toLatin1() + ' ' + d->heureExacte(p + sizeof(ISC_DATE));
+        return d->dateExacte(p) + ' ' + d->heureExacte(p + sizeof(ISC_DATE));
     case SQL_BOOLEAN:
         return Impl::lire<unsigned char>(p) ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE");
     default:

@@ -45,9 +45,11 @@ ITransaction* Query::Impl::exigerTransaction() const
 
 int Query::Impl::index(const QString& nom) const
 {
-    for (int i = 0; i < positionnel.noms.size(); ++i)
-        if (positionnel.noms.at(i).compare(nom, Qt::CaseInsensitive) == 0)
-            return i;
+    // Names are matched as the engine matches them, case aside.
+    if (const auto i = indexNoms.constFind(nom); i != indexNoms.cend())
+        return *i;
+    if (const auto i = indexNoms.constFind(nom.toUpper()); i != indexNoms.cend())
+        return *i;
     throw DbError(QStringLiteral("Paramètre inconnu : %1").arg(nom));
 }
 
@@ -143,6 +145,10 @@ void Query::setSql(const QString& sql)
     d->sql = sql;
     d->positionnel = versPositionnel(sql);
     d->valeurs.assign(size_t(d->positionnel.noms.size()), Valeur{});
+    d->indexNoms.clear();
+    for (int i = 0; i < d->positionnel.noms.size(); ++i)
+        if (const QString n = d->positionnel.noms.at(i).toUpper(); !d->indexNoms.contains(n))
+            d->indexNoms.insert(n, i);
 }
 
 QStringList Query::paramNames() const { return d->positionnel.noms; }

@@ -6,6 +6,7 @@
 #include "db/Query.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QTime>
 
 #include <cstring>
@@ -44,6 +45,8 @@ struct Query::Impl : Dependant, CurseurOuvert
     QString sql;
     SqlPositionnel positionnel;
     std::vector<Valeur> valeurs;   // one per distinct name
+    // Each name upper-cased, to its index: the journal binds hundreds of keys a statement.
+    QHash<QString, int> indexNoms;
 
     Owned<IStatement> st;
     bool aCurseur = false;
@@ -84,6 +87,7 @@ struct Query::Impl : Dependant, CurseurOuvert
     static std::optional<qint64> brut(const Colonne& col, const unsigned char* p);
     QDate date(const unsigned char* p) const;
     QTime heure(const unsigned char* p) const;
+    QByteArray dateExacte(const unsigned char* p) const;    // yyyy-MM-dd
     QByteArray heureExacte(const unsigned char* p) const;   // hh:mm:ss.ffff
 
     template <class T>

@@ -7,9 +7,11 @@
 
 namespace {
 
-// Keys looked for by one statement: few enough for the engine's limits, enough to spare
-// a statement per row.
-constexpr int kLot = 200;
+// Keys looked for by one statement. The engine reaches the rows of "RDB$DB_KEY IN (...)"
+// directly but then checks each against the whole list again, so a statement's cost grows
+// with the square of its keys: on the 100,000-client bench the whole journal took about 15 %
+// less time with 50 keys than with 200 or 500, and 10 spent it on statements instead.
+constexpr int kLot = 50;
 
 // The run's clients reach a table's rows through its index while they are at most one in
 // kPartClients of the clients it holds (measured: the index costs about twenty times the pass
@@ -89,6 +91,8 @@ QList<Cellule> lireImage(const fb::Query& q, int premiere, const StructureTable&
     image.reserve(nombre);
     for (int i = 0; i < nombre; ++i) {
         image << Cellule::lire(q, premiere + i);
+        if (s.typesEtendus.isEmpty())
+            continue;
         if (const auto t = s.typesEtendus.find(s.colonnes.at(i)); t != s.typesEtendus.end())
             image.last().type = *t;
     }

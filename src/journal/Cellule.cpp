@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 Cellule Cellule::lire(const fb::Query& q, int colonne)
 {
     Cellule c;
@@ -38,6 +40,12 @@ QString entreApostrophes(const QString& t)
 // A text is written as text when it reads back into the same bytes and holds no control
 // character a reader could miss (tabs aside). A line end too goes as bytes: every statement of
 // the journal stays on one line, which an editor that rewrites line ends (CR LF) cannot change.
+// Printable ASCII, the usual case: the same characters in every character set we read.
+bool asciiSimple(const QByteArray& octets)
+{
+    return std::all_of(octets.cbegin(), octets.cend(), [](char ch) { return ch >= 0x20 && ch < 0x7F; });
+}
+
 bool texteSur(const QByteArray& octets)
 {
     for (const char ch : octets) {
@@ -83,6 +91,8 @@ QString ecrire(const Cellule& c)
         // NaN and the infinities have no numeric literal: quoted, the engine converts them.
         return nombreSimple(c.octets) ? latin : entreApostrophes(latin);
     case fb::TypeColonne::Texte:
+        if (asciiSimple(c.octets))
+            return entreApostrophes(latin);
         if (texteSur(c.octets))
             return entreApostrophes(texte::depuisCp1252(c.octets));
         break;

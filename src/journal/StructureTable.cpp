@@ -2,7 +2,7 @@
 
 #include "db/Firebird.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -158,8 +158,16 @@ QStringList StructuresTables::parentsDAbord(const QStringList& tables)
 
 QString IdentifiantSql(const QString& nom)
 {
-    static const QRegularExpression simple(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
-    if (simple.match(nom).hasMatch())
+    // Written for every row of the journal: a plain loop, no expression matching.
+    const auto simple = [&nom] {
+        if (nom.isEmpty() || nom.front() < QLatin1Char('A') || nom.front() > QLatin1Char('Z'))
+            return false;
+        return std::all_of(nom.cbegin(), nom.cend(), [](QChar c) {
+            return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                || c == QLatin1Char('_') || c == QLatin1Char('$');
+        });
+    };
+    if (simple())
         return nom;
     QString t = nom;
     t.replace(QLatin1Char('"'), QLatin1String("\"\""));

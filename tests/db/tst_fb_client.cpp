@@ -89,6 +89,7 @@ private Q_SLOTS:
         QCOMPARE(q.asDecimal(0).valeur, valeur);
         QCOMPARE(q.asDecimal(0).echelle, echelle);
         QCOMPARE(q.asString(0), texte);
+        QCOMPARE(q.asExactBytes(0), texte.toLatin1());
 
         // Written back through a parameter and read from the table: no double on the way.
         q.setSql(QStringLiteral("INSERT INTO NOMBRES (ID, %1) VALUES (1, :V)").arg(colonne));
@@ -204,6 +205,30 @@ private Q_SLOTS:
         QCOMPARE(q.asDate(3), QDate(2024, 3, 29));
         QVERIFY(!q.next());
         QVERIFY(q.eof());
+        m_tr.rollback();
+    }
+
+    // The exact text that the journal keeps, at the ends of the engine's range.
+    void momentsExacts_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QByteArray>("octets");
+
+        QTest::newRow("premier jour") << "DATE '0001-01-01'" << QByteArray("0001-01-01");
+        QTest::newRow("dernier jour") << "DATE '9999-12-31'" << QByteArray("9999-12-31");
+        QTest::newRow("an 999") << "DATE '0999-02-03'" << QByteArray("0999-02-03");
+        QTest::newRow("horodatage") << "TIMESTAMP '2024-02-29 23:59:59.9999'" << QByteArray("2024-02-29 23:59:59.9999");
+    }
+
+    void momentsExacts()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QByteArray, octets);
+        m_tr.start();
+        fb::Query q(m_db, m_tr);
+        q.setSql(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(expression));
+        q.execute();
+        QCOMPARE(q.asExactBytes(0), octets);
         m_tr.rollback();
     }
 
