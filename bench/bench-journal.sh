@@ -5,8 +5,8 @@
 # measured in one run, each run's time, the time its journal took (the capture of each
 # operation's rows and their writing, which every block's end line records), the ratio of the
 # two, the process's peak memory with its growth from 10,000 to 100,000 clients, each against
-# its target, and for each table how many of the operations' captures had to read it whole
-# (the diagnostic log's lines). Not a test: it asserts nothing.
+# its target, and for each table how many of the operations' captures had to read it whole and
+# what those cost (the diagnostic log's lines). Not a test: it asserts nothing.
 #
 #   bench-journal.sh [WORKDIR]
 #
@@ -52,10 +52,12 @@ run_batch() { # run_batch LABEL DB CSV: prints "LABEL run_ms journal_ms rows pea
   ms=$(sed -n "s/^-- Fin de l'opération .*, relevées en \([0-9]*\) ms$/\1/p" "$journal" | awk '{ s += $1 } END { print s + 0 }')
   rows=$(sed -n "s/^-- Fin de l'opération [^:]* : \([0-9]*\) ligne(s).*/\1/p" "$journal" | awk '{ s += $1 } END { print s + 0 }')
   echo "$label $((t1 - t0)) $ms $rows $(tail -n 1 "$work/rss-$label.txt")"
-  # "Journal mSQL1 ECHEANCIER : 12 ligne(s), par les clients[, puis lecture entière (…)]"
-  cat "$temp"/*/Log*.txt 2>/dev/null | sed -n 's/.*>> Journal \(mSQL[0-9]*\) \([^ ]*\) : .*ligne(s), \(.*\)$/\1 \2 \3/p' \
-    | awk -v l="$label" '{ t = $2; n[t]++; if ($3 != "par" || $0 ~ /lecture/) f[t]++ }
-        END { s = ""; for (t in n) s = s sprintf(" %s %d/%d", t, f[t] + 0, n[t]); print l ":" s }' >>"$work/replis.txt"
+  # "Journal mSQL1 ECHEANCIER : 12 ligne(s), par les clients[, puis lecture entière (…)], en 3 ms"
+  cat "$temp"/*/Log*.txt 2>/dev/null | tr -d '\r' | sed -n 's/.*>> Journal \(mSQL[0-9]*\) \([^ ]*\) : .*ligne(s), \(.*\)$/\1 \2 \3/p' \
+    | awk -v l="$label" '{ t = $2; n[t]++; ms = $NF == "ms" ? $(NF - 1) : 0; tout[t] += ms
+          if ($3 != "par" || $0 ~ /lecture/) { f[t]++; fm[t] += ms } }
+        END { s = ""; for (t in n) s = s sprintf(" %s %d/%d (%d/%d ms)", t, f[t] + 0, n[t], fm[t], tout[t])
+              print l ":" s }' >>"$work/replis.txt"
 }
 
 clients_csv() { # clients_csv DB CSV [COUNT]: every client number, or COUNT of them spread out
@@ -88,5 +90,5 @@ awk '{ l[NR] = $1; run[NR] = $2; j[NR] = $3; rows[NR] = $4; kb[NR] = $5; r[$1] =
     printf "target: 100000 clients, journal/rest %.3f <= 0.20: %s\n", r["100000"], r["100000"] <= 0.20 ? "met" : "MISSED"
     printf "target: peak memory growth from 10000 to 100000 clients %.1f MB <= 50: %s\n", g, g <= 50 ? "met" : "MISSED"
   }' "$work/mesures.txt"
-echo "tables read whole / captured, per run:"
+echo "tables read whole / captured, per run (ms of those whole reads / ms of all its captures):"
 cat "$work/replis.txt"

@@ -2,6 +2,7 @@
 
 #include "db/Firebird.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 
@@ -139,16 +140,17 @@ qint64 CaptureLignes::numeroTransaction()
 QString ParcoursTable::texte() const
 {
     QString t = QStringLiteral("%1 : %2 ligne(s), ").arg(table).arg(lignes);
-    if (!parClients)
-        return t + (tropDeClients ? QStringLiteral("lecture entière (la plupart de ses clients)")
-                                  : QStringLiteral("lecture entière"));
-    t += QStringLiteral("par les clients");
-    if (lectureEcrites || lectureAvant)
-        t += QStringLiteral(", puis lecture entière (%1)")
-                 .arg(lectureEcrites && lectureAvant ? QStringLiteral("écrites, supprimées")
-                      : lectureEcrites              ? QStringLiteral("écrites")
-                                                    : QStringLiteral("supprimées"));
-    return t;
+    if (!parClients) {
+        t += tropDeClients ? QStringLiteral("lecture entière (la plupart de ses clients)") : QStringLiteral("lecture entière");
+    } else {
+        t += QStringLiteral("par les clients");
+        if (lectureEcrites || lectureAvant)
+            t += QStringLiteral(", puis lecture entière (%1)")
+                     .arg(lectureEcrites && lectureAvant ? QStringLiteral("écrites, supprimées")
+                          : lectureEcrites              ? QStringLiteral("écrites")
+                                                        : QStringLiteral("supprimées"));
+    }
+    return duree >= 0 ? t + QStringLiteral(", en %1 ms").arg(duree) : t;
 }
 
 void CaptureLignes::parClientsDuLot(std::optional<qint64> etiquette)
@@ -168,9 +170,13 @@ qint64 CaptureLignes::capturer(const QList<TableTouchee>& tables, RecepteurLigne
     for (const TableTouchee& t : tables) {
         if (TableHorsJournal(t.nom))
             continue;
+        QElapsedTimer duree;
+        duree.start();
         const StructureTable& s = m_structures.structure(t.nom);
-        if (s.existe())
-            n += capturerTable(s, t, vue, recepteur);
+        if (!s.existe())
+            continue;
+        n += capturerTable(s, t, vue, recepteur);
+        m_parcours.last().duree = duree.elapsed();
     }
     vue.commit();
     return n;

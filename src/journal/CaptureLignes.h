@@ -74,9 +74,11 @@ struct ParcoursTable
     bool tropDeClients = false;    // read whole at once: the run names most of the table's clients
     bool lectureEcrites = false;   // the rest of the table read for rows written
     bool lectureAvant = false;     // the rest of the rows before read for deleted ones
+    qint64 duree = -1;             // ms the table took, when measured
 
     bool repli() const { return !parClients || lectureEcrites || lectureAvant; }
-    // "ECHEANCIER : 12 ligne(s), par les clients" or "…, lecture entière (écrites)"
+    // "ECHEANCIER : 12 ligne(s), par les clients" or "…, lecture entière (écrites)", then
+    // ", en 3 ms" when measured
     QString texte() const;
 };
 
