@@ -236,33 +236,34 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
     ParcoursTable p;
     p.table = s.nom;
     const Source entiere{QStringLiteral("FROM %1 L").arg(IdentifiantSql(s.nom)), {}};
+    m_reinserees.clear();
     p.tropDeClients = m_parClients && t.compte && !s.colonneClient.isEmpty() && !parClientsMoinsCher(s);
     if (!m_parClients || !t.compte || s.colonneClient.isEmpty() || p.tropDeClients) {
-        const Trouvees f = ecrites(s, t.modifications || t.suppressions, entiere, vue, r);
+        const Trouvees f = ecrites(s, {t.modifications || t.suppressions, t.suppressions}, entiere, vue, r);
         p.lignes = f.ajouts + f.modifications;
         if (t.suppressions)
-            p.lignes += disparues(s, entiere, vue, r);
+            p.lignes += disparues(s, entiere, vue, r).journalisees;
         m_parcours.append(p);
         return p.lignes;
     }
     const CompteTable& c = *t.compte;
     p.parClients = true;
-    const bool avecAvant = c.modifications > 0 || c.suppressions > 0;
+    const Lecture lecture{c.modifications > 0 || c.suppressions > 0, c.suppressions > 0};
     const Source horsClients = sourceHorsClients(s);
     if (c.ajouts + c.modifications > 0) {
-        const Trouvees f = ecrites(s, avecAvant, sourceClients(s), vue, r);
+        const Trouvees f = ecrites(s, lecture, sourceClients(s), vue, r);
         p.lignes = f.ajouts + f.modifications;
         if (p.lignes != c.ajouts + c.modifications) {
-            const Trouvees reste = ecrites(s, avecAvant, horsClients, vue, r);
+            const Trouvees reste = ecrites(s, lecture, horsClients, vue, r);
             p.lignes += reste.ajouts + reste.modifications;
             p.lectureEcrites = true;
         }
     }
     if (c.suppressions > 0) {
-        const qint64 d = disparues(s, sourceClients(s), vue, r);
-        p.lignes += d;
-        if (d != c.suppressions) {
-            p.lignes += disparues(s, horsClients, vue, r);
+        const Disparues d = disparues(s, sourceClients(s), vue, r);
+        p.lignes += d.journalisees;
+        if (d.journalisees + d.reinserees != c.suppressions) {
+            p.lignes += disparues(s, horsClients, vue, r).journalisees;
             p.lectureAvant = true;
         }
     }
@@ -273,9 +274,10 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
 // The rows of `source` that the open transaction wrote, each with its image before (the
 // version it replaced) when `avecAvant`: an inserted row has none. Fetched by DB_KEY (an
 // updated record keeps it), kLot rows a statement.
-CaptureLignes::Trouvees CaptureLignes::ecrites(const StructureTable& s, bool avecAvant, const Source& source,
+CaptureLignes::Trouvees CaptureLignes::ecrites(const StructureTable& s, Lecture lecture, const Source& source,
                                                fb::Transaction& vue, RecepteurLignes& r)
 {
+    const bool avecAvant = lecture.avant;
     Trouvees n;
     fb::Query ecrites(m_base, m_execution);
     ecrites.setSql(source.sql(QStringLiteral("L.RDB$DB_KEY, ") + listeColonnes(s, QStringLiteral("L.")),
@@ -300,6 +302,8 @@ CaptureLignes::Trouvees CaptureLignes::ecrites(const StructureTable& s, bool ave
                 l.versionAvant = t.first;
                 l.avant = t.second;
             }
+            if (lecture.reinsertions && !s.parDbKey())
+                apparierReinserees(s, lot, vue);
         }
         for (LigneChangee& l : lot) {
             l.nature = l.avant.isEmpty() ? LigneChangee::Nature::Ajout : LigneChangee::Nature::Modification;
@@ -322,47 +326,32 @@ CaptureLignes::Trouvees CaptureLignes::ecrites(const StructureTable& s, bool ave
     return n;
 }
 
-// The rows of `source` before that the open transaction no longer has (by key, or by DB_KEY
-// without one). Their presence is asked for a lot of rows at a time.
-qint64 CaptureLignes::disparues(const StructureTable& s, const Source& source, fb::Transaction& vue,
-                                RecepteurLignes& r)
+// The rows of `source` before that the open transaction no longer has. Asked by DB_KEY, which
+// an updated row keeps and a deleted one holds until the commit: by key, a row whose key was
+// changed would pass for deleted, and one deleted then inserted again for kept.
+CaptureLignes::Disparues CaptureLignes::disparues(const StructureTable& s, const Source& source, fb::Transaction& vue,
+                                                  RecepteurLignes& r)
 {
-    const int parLot = lignesParLot(s);
     fb::Query avant(m_base, vue);
     avant.setSql(source.sql(QStringLiteral("L.RDB$DB_KEY, L.RDB$RECORD_VERSION, ") + listeColonnes(s, QStringLiteral("L."))));
     fb::Query presentes(m_base, m_execution);
-    QStringList conditions;
-    for (int i = 0; i < parLot; ++i)
-        conditions << (s.parDbKey() ? QStringLiteral(":K") + QString::number(i) : conditionCle(s, i));
-    QStringList cle;
-    for (const QString& c : s.cle)
-        cle << IdentifiantSql(c);
-    presentes.setSql(s.parDbKey() ? QStringLiteral("SELECT RDB$DB_KEY FROM %1 WHERE RDB$DB_KEY IN (%2)")
-                                        .arg(IdentifiantSql(s.nom), conditions.join(QStringLiteral(", ")))
-                                  : QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                        .arg(cle.join(QStringLiteral(", ")), IdentifiantSql(s.nom),
-                                             conditions.join(QStringLiteral(" OR "))));
-    qint64 n = 0;
+    presentes.setSql(QStringLiteral("SELECT RDB$DB_KEY FROM %1 WHERE RDB$DB_KEY IN (%2)").arg(IdentifiantSql(s.nom), marquesLot()));
+    Disparues n;
     QList<LigneChangee> lot;
-    const auto identite = [&s](const LigneChangee& l) { return s.parDbKey() ? QList<QByteArray>{l.dbKey} : l.valeursCle(); };
     const auto vider = [&] {
         if (lot.isEmpty())
             return;
-        for (int i = 0; i < parLot; ++i)
-            poserCle(presentes, lot.at(std::min<qsizetype>(i, lot.size() - 1)), i);
-        QSet<QList<QByteArray>> la;
-        for (presentes.execute(); !presentes.eof(); presentes.next()) {
-            QList<QByteArray> k;
-            for (int i = 0; i < (s.parDbKey() ? 1 : int(s.cle.size())); ++i)
-                k << (s.parDbKey() ? presentes.asExactBytes(0) : Cellule::lire(presentes, i).octets);
-            la.insert(k);
-        }
-        presentes.close();
-        for (const LigneChangee& l : lot)
-            if (!la.contains(identite(l))) {
-                r.ligne(l);
-                ++n;
+        const QSet<QByteArray> la = dbKeysPresentes(presentes, lot);
+        for (const LigneChangee& l : lot) {
+            if (la.contains(l.dbKey))
+                continue;
+            if (m_reinserees.contains(l.dbKey)) {
+                ++n.reinserees;
+                continue;
             }
+            r.ligne(l);
+            ++n.journalisees;
+        }
         lot.clear();
     };
     for (avant.execute(); !avant.eof(); avant.next()) {
@@ -373,10 +362,71 @@ qint64 CaptureLignes::disparues(const StructureTable& s, const Source& source, f
         l.versionAvant = avant.asInt64(1);
         l.avant = lireImage(avant, 2, s);
         lot.append(std::move(l));
-        if (lot.size() == parLot)
+        if (lot.size() == kLot)
             vider();
     }
     vider();
     avant.close();
     return n;
+}
+
+// Which of the lot's DB_KEYs the open transaction still has.
+QSet<QByteArray> CaptureLignes::dbKeysPresentes(fb::Query& presentes, const QList<LigneChangee>& lot)
+{
+    for (int i = 0; i < kLot; ++i)
+        presentes.setParamBytes(QStringLiteral("K") + QString::number(i), lot.at(std::min<qsizetype>(i, lot.size() - 1)).dbKey);
+    QSet<QByteArray> la;
+    for (presentes.execute(); !presentes.eof(); presentes.next())
+        la.insert(presentes.asExactBytes(0));
+    presentes.close();
+    return la;
+}
+
+// A row deleted and another inserted under its key in the same transaction: one change of the
+// row that the key names, back to the deleted row's image. Journalled as a deletion and an
+// insertion, its undo would put the old row back while the new one still holds the key.
+void CaptureLignes::apparierReinserees(const StructureTable& s, QList<LigneChangee>& lot, fb::Transaction& vue)
+{
+    QList<LigneChangee*> nouvelles;
+    for (LigneChangee& l : lot)
+        if (l.avant.isEmpty())
+            nouvelles << &l;
+    const int parLot = lignesParLot(s);
+    QStringList conditions;
+    for (int i = 0; i < parLot; ++i)
+        conditions << conditionCle(s, i);
+    fb::Query anciennes(m_base, vue);
+    anciennes.setSql(QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION, %1 FROM %2 WHERE %3")
+                         .arg(listeColonnes(s), IdentifiantSql(s.nom), conditions.join(QStringLiteral(" OR "))));
+    fb::Query presentes(m_base, m_execution);
+    presentes.setSql(QStringLiteral("SELECT RDB$DB_KEY FROM %1 WHERE RDB$DB_KEY IN (%2)").arg(IdentifiantSql(s.nom), marquesLot()));
+    for (qsizetype debut = 0; debut < nouvelles.size(); debut += parLot) {
+        const QList<LigneChangee*> part = nouvelles.mid(debut, parLot);
+        for (int i = 0; i < parLot; ++i)
+            poserCle(anciennes, *part.at(std::min<qsizetype>(i, part.size() - 1)), i);
+        QList<LigneChangee> trouvees;
+        for (anciennes.execute(); !anciennes.eof(); anciennes.next()) {
+            LigneChangee a;
+            a.table = &s;
+            a.dbKey = anciennes.asExactBytes(0);
+            a.versionAvant = anciennes.asInt64(1);
+            a.avant = lireImage(anciennes, 2, s);
+            trouvees << std::move(a);
+        }
+        anciennes.close();
+        if (trouvees.isEmpty())
+            continue;
+        // The old row still there (its key changed) is no deleted one.
+        const QSet<QByteArray> la = dbKeysPresentes(presentes, trouvees);
+        QHash<QList<QByteArray>, const LigneChangee*> parCle;
+        for (const LigneChangee& a : trouvees)
+            if (!la.contains(a.dbKey))
+                parCle.insert(a.valeursCle(), &a);
+        for (LigneChangee* l : part)
+            if (const LigneChangee* a = parCle.value(l->valeursCle())) {
+                l->avant = a->avant;
+                l->versionAvant = a->versionAvant;
+                m_reinserees.insert(a->dbKey);
+            }
+    }
 }

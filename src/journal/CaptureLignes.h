@@ -17,12 +17,14 @@
 #include "db/ComptesModifications.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
 
 namespace fb {
 class Database;
+class Query;
 class Transaction;
 }
 
@@ -106,11 +108,25 @@ private:
         qint64 ajouts = 0;
         qint64 modifications = 0;
     };
+    struct Disparues
+    {
+        qint64 journalisees = 0;
+        qint64 reinserees = 0;   // deleted, their key inserted again: journalled with the new row
+    };
+    // What the rows written are read with: their images before (updates or deletes counted),
+    // and whether a new row may take a deleted one's key (deletes counted).
+    struct Lecture
+    {
+        bool avant = true;
+        bool reinsertions = true;
+    };
 
     qint64 capturerTable(const StructureTable& s, const TableTouchee& t, fb::Transaction& vue, RecepteurLignes& r);
-    Trouvees ecrites(const StructureTable& s, bool avecAvant, const Source& source, fb::Transaction& vue,
+    Trouvees ecrites(const StructureTable& s, Lecture lecture, const Source& source, fb::Transaction& vue,
                      RecepteurLignes& r);
-    qint64 disparues(const StructureTable& s, const Source& source, fb::Transaction& vue, RecepteurLignes& r);
+    Disparues disparues(const StructureTable& s, const Source& source, fb::Transaction& vue, RecepteurLignes& r);
+    QSet<QByteArray> dbKeysPresentes(fb::Query& presentes, const QList<LigneChangee>& lot);
+    void apparierReinserees(const StructureTable& s, QList<LigneChangee>& lot, fb::Transaction& vue);
     bool parClientsMoinsCher(const StructureTable& s);
     Source sourceClients(const StructureTable& s) const;
     Source sourceHorsClients(const StructureTable& s) const;
@@ -122,6 +138,7 @@ private:
     std::optional<qint64> m_etiquette;
     std::optional<qint64> m_nombreClients;   // the run's distinct clients, counted once
     QList<ParcoursTable> m_parcours;
+    QSet<QByteArray> m_reinserees;   // DB_KEYs of the table's deleted rows whose key a new row took
 };
 
 // The tables that the capture leaves out: the tool's own work table and the system's.

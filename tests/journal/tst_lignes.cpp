@@ -125,6 +125,15 @@ void TestLignes::parClients_data()
                              << "CLIENTS_MESSAGE" << false;
     QTest::newRow("another client's row deleted")
         << QStringList{QStringLiteral("DELETE FROM CLIENTS_MESSAGE WHERE CMG_IDCLI IN (%1, %2)")} << "CLIENTS_MESSAGE" << true;
+    // A row whose key changed is no deleted one: the other client's deletion is still looked for.
+    QTest::newRow("key changed, another client's row deleted")
+        << QStringList{QStringLiteral("UPDATE CLIENTS_MESSAGE SET CMG_ID = -13 WHERE CMG_ID = -11"),
+                       QStringLiteral("DELETE FROM CLIENTS_MESSAGE WHERE CMG_ID = -21")}
+        << "CLIENTS_MESSAGE" << true;
+    QTest::newRow("deleted then inserted again under its key")
+        << QStringList{QStringLiteral("DELETE FROM CLIENTS_MESSAGE WHERE CMG_ID = -11"),
+                       QStringLiteral("INSERT INTO CLIENTS_MESSAGE (CMG_ID, CMG_IDCLI, CMG_MESSAGE) VALUES (-11, %1, 'x')")}
+        << "CLIENTS_MESSAGE" << false;
 }
 
 void TestLignes::parClients()
@@ -218,7 +227,7 @@ void TestLignes::allerRetour()
         "X'8000000001000000'") + valeurs4;
     QStringList remplir;
     for (const QString& t : {QStringLiteral("ESSAI_CLE"), QStringLiteral("ESSAI_SANS_CLE")})
-        for (int id = 1; id <= 3; ++id)
+        for (int id = 1; id <= 5; id += id == 3 ? 2 : 1)
             remplir << QStringLiteral("INSERT INTO %1 VALUES (%2, %3)").arg(t).arg(id).arg(valeurs);
     e.executer(remplir);
     const QStringList avant = contenu(e);
@@ -248,6 +257,9 @@ void TestLignes::allerRetour()
         tr.executeImmediate(QStringLiteral("DELETE FROM %1 WHERE ID = 2").arg(t));
         tr.executeImmediate(QStringLiteral("UPDATE %1 SET V = V WHERE ID = 3").arg(t));
         tr.executeImmediate(QStringLiteral("INSERT INTO %1 (ID, V) VALUES (4, 'ajouté')").arg(t));
+        // Replaced: deleted, then inserted again under its key.
+        tr.executeImmediate(QStringLiteral("DELETE FROM %1 WHERE ID = 5").arg(t));
+        tr.executeImmediate(QStringLiteral("INSERT INTO %1 (ID, V) VALUES (5, 'remplacé')").arg(t));
     }
     validee.start();
     QCOMPARE(lireV(tr), QStringLiteral("nouveau"));
@@ -275,7 +287,7 @@ void TestLignes::allerRetour()
     for (const QString& t : kTables)
         tables.append({t, true});
     tables.append({QStringLiteral("T_CLIENTS_PRESENTS"), true});
-    QCOMPARE(capture.capturer(tables, comptage), 9);
+    QCOMPARE(capture.capturer(tables, comptage), 12);
     journal.terminerOperation();
     tr.commit();
     journal.marquer(true);
@@ -286,7 +298,8 @@ void TestLignes::allerRetour()
     QCOMPARE(comptage.natures.value(QStringLiteral("ESSAI_CLE 2")), (QList<int>{S}));
     QCOMPARE(comptage.natures.value(QStringLiteral("ESSAI_CLE 3")), (QList<int>{M}));
     QCOMPARE(comptage.natures.value(QStringLiteral("ESSAI_CLE 4")), (QList<int>{A}));
-    QCOMPARE(comptage.natures.value(QStringLiteral("ESSAI_SANS_CLE #")).size(), 4);
+    QCOMPARE(comptage.natures.value(QStringLiteral("ESSAI_CLE 5")), (QList<int>{M}));
+    QCOMPARE(comptage.natures.value(QStringLiteral("ESSAI_SANS_CLE #")).size(), 6);
     QVERIFY(contenu(e) != avant);
     QCOMPARE(comptage.apercu.value(QStringLiteral("T")), QStringLiteral("2026-12-11 10:20:30>2027-01-01 00:00:00"));
     if (fb4) {
@@ -304,7 +317,7 @@ void TestLignes::allerRetour()
     Annulation annulation(db);
     const Annulation::Resultat r = annulation.annuler(journal.chemin(), false);
     QVERIFY2(r.issue == Annulation::Issue::Faite, qPrintable(r.texteEchec()));
-    QCOMPARE(r.lignes, 9);
+    QCOMPARE(r.lignes, 12);
     QCOMPARE(contenu(e), avant);
     // The same journal again: every row it names has changed since.
     const Annulation::Resultat encore = annulation.annuler(journal.chemin(), false);
