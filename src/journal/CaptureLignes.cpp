@@ -334,16 +334,30 @@ CaptureLignes::Disparues CaptureLignes::disparues(const StructureTable& s, const
 {
     fb::Query avant(m_base, vue);
     avant.setSql(source.sql(QStringLiteral("L.RDB$DB_KEY, L.RDB$RECORD_VERSION, ") + listeColonnes(s, QStringLiteral("L."))));
-    fb::Query presentes(m_base, m_execution);
-    presentes.setSql(QStringLiteral("SELECT RDB$DB_KEY FROM %1 WHERE RDB$DB_KEY IN (%2)").arg(IdentifiantSql(s.nom), marquesLot()));
+    fb::Query presentes(m_base, m_execution), pourLesAutres(m_base, vue);
+    const QString sqlPresentes = QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION FROM %1 WHERE RDB$DB_KEY IN (%2)")
+                                     .arg(IdentifiantSql(s.nom), marquesLot());
+    presentes.setSql(sqlPresentes);
+    pourLesAutres.setSql(sqlPresentes);
     Disparues n;
     QList<LigneChangee> lot;
     const auto vider = [&] {
         if (lot.isEmpty())
             return;
-        const QSet<QByteArray> la = dbKeysPresentes(presentes, lot);
-        for (const LigneChangee& l : lot) {
-            if (la.contains(l.dbKey))
+        const QHash<QByteArray, qint64> la = versionsPresentes(presentes, lot);
+        QList<LigneChangee> absentes;
+        for (LigneChangee& l : lot)
+            if (!la.contains(l.dbKey))
+                absentes.append(std::move(l));
+        lot.clear();
+        if (absentes.isEmpty())
+            return;
+        // Gone for the open transaction, but still there, in the same version, for everyone
+        // else (read after): deleted by it. A row that another session deleted and committed
+        // since the rows before were read is gone for both, and no part of the run.
+        const QHash<QByteArray, qint64> encore = versionsPresentes(pourLesAutres, absentes);
+        for (const LigneChangee& l : absentes) {
+            if (encore.value(l.dbKey, -1) != l.versionAvant)
                 continue;
             if (m_reinserees.contains(l.dbKey)) {
                 ++n.reinserees;
@@ -352,7 +366,6 @@ CaptureLignes::Disparues CaptureLignes::disparues(const StructureTable& s, const
             r.ligne(l);
             ++n.journalisees;
         }
-        lot.clear();
     };
     for (avant.execute(); !avant.eof(); avant.next()) {
         LigneChangee l;
@@ -370,14 +383,15 @@ CaptureLignes::Disparues CaptureLignes::disparues(const StructureTable& s, const
     return n;
 }
 
-// Which of the lot's DB_KEYs the open transaction still has.
-QSet<QByteArray> CaptureLignes::dbKeysPresentes(fb::Query& presentes, const QList<LigneChangee>& lot)
+// Which of the lot's DB_KEYs the transaction of `presentes` still has, with their record
+// versions ("SELECT RDB$DB_KEY, RDB$RECORD_VERSION ... IN" the lot's marks).
+QHash<QByteArray, qint64> CaptureLignes::versionsPresentes(fb::Query& presentes, const QList<LigneChangee>& lot)
 {
     for (int i = 0; i < kLot; ++i)
         presentes.setParamBytes(QStringLiteral("K") + QString::number(i), lot.at(std::min<qsizetype>(i, lot.size() - 1)).dbKey);
-    QSet<QByteArray> la;
+    QHash<QByteArray, qint64> la;
     for (presentes.execute(); !presentes.eof(); presentes.next())
-        la.insert(presentes.asExactBytes(0));
+        la.insert(presentes.asExactBytes(0), presentes.asInt64(1));
     presentes.close();
     return la;
 }
@@ -399,7 +413,8 @@ void CaptureLignes::apparierReinserees(const StructureTable& s, QList<LigneChang
     anciennes.setSql(QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION, %1 FROM %2 WHERE %3")
                          .arg(listeColonnes(s), IdentifiantSql(s.nom), conditions.join(QStringLiteral(" OR "))));
     fb::Query presentes(m_base, m_execution);
-    presentes.setSql(QStringLiteral("SELECT RDB$DB_KEY FROM %1 WHERE RDB$DB_KEY IN (%2)").arg(IdentifiantSql(s.nom), marquesLot()));
+    presentes.setSql(QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION FROM %1 WHERE RDB$DB_KEY IN (%2)")
+                         .arg(IdentifiantSql(s.nom), marquesLot()));
     for (qsizetype debut = 0; debut < nouvelles.size(); debut += parLot) {
         const QList<LigneChangee*> part = nouvelles.mid(debut, parLot);
         for (int i = 0; i < parLot; ++i)
@@ -417,7 +432,7 @@ void CaptureLignes::apparierReinserees(const StructureTable& s, QList<LigneChang
         if (trouvees.isEmpty())
             continue;
         // The old row still there (its key changed) is no deleted one.
-        const QSet<QByteArray> la = dbKeysPresentes(presentes, trouvees);
+        const QHash<QByteArray, qint64> la = versionsPresentes(presentes, trouvees);
         QHash<QList<QByteArray>, const LigneChangee*> parCle;
         for (const LigneChangee& a : trouvees)
             if (!la.contains(a.dbKey))

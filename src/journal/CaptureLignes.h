@@ -16,6 +16,7 @@
 #include "journal/StructureTable.h"
 #include "db/ComptesModifications.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -125,7 +126,7 @@ private:
     Trouvees ecrites(const StructureTable& s, Lecture lecture, const Source& source, fb::Transaction& vue,
                      RecepteurLignes& r);
     Disparues disparues(const StructureTable& s, const Source& source, fb::Transaction& vue, RecepteurLignes& r);
-    QSet<QByteArray> dbKeysPresentes(fb::Query& presentes, const QList<LigneChangee>& lot);
+    QHash<QByteArray, qint64> versionsPresentes(fb::Query& presentes, const QList<LigneChangee>& lot);
     void apparierReinserees(const StructureTable& s, QList<LigneChangee>& lot, fb::Transaction& vue);
     bool parClientsMoinsCher(const StructureTable& s);
     Source sourceClients(const StructureTable& s) const;

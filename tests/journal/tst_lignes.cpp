@@ -88,7 +88,40 @@ private Q_SLOTS:
     void allerRetour();
     void parClients_data();
     void parClients();
+    void suppressionDUneAutreSession();
 };
+
+// A row that another session deletes and commits while the capture reads the rows before is
+// gone for the open transaction too, yet no part of the run. (On Firebird 4 a read-committed
+// cursor keeps the rows as they were at its start: the capture's own reading still lists it.)
+void TestLignes::suppressionDUneAutreSession()
+{
+    SessionEssai e;
+    e.executer({QStringLiteral("CREATE TABLE ESSAI_SUPPR (ID INTEGER NOT NULL PRIMARY KEY)")});
+    e.executer({QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 120) DO BEGIN "
+                               "INSERT INTO ESSAI_SUPPR VALUES (:I); I = I + 1; END END")});
+    fb::Transaction& tr = e.session.trZelto;
+    tr.start();
+    tr.executeImmediate(QStringLiteral("DELETE FROM ESSAI_SUPPR WHERE ID <= 60"));
+    struct Autre : RecepteurLignes
+    {
+        SessionEssai& e;
+        Releve releve;
+        explicit Autre(SessionEssai& s) : e(s) {}
+        void ligne(const LigneChangee& l) override
+        {
+            if (releve.lignes.isEmpty())
+                e.executer({QStringLiteral("DELETE FROM ESSAI_SUPPR WHERE ID = 120")});
+            releve.ligne(l);
+        }
+    } autre(e);
+    StructuresTables structures(e.session.dbZelto, tr);
+    CaptureLignes capture(e.session.dbZelto, tr, structures);
+    QCOMPARE(capture.capturer({{QStringLiteral("ESSAI_SUPPR"), true}}, autre), 60);
+    tr.rollback();
+    QVERIFY(std::none_of(autre.releve.lignes.cbegin(), autre.releve.lignes.cend(),
+                         [](const QString& l) { return l.section(QLatin1Char('|'), 2, 2) == QLatin1String("120"); }));
+}
 
 // Operations of client %1 (in the run) that the rows reached through the run's clients cannot
 // prove whole, and two that they do: the capture matches the whole tables' reading either way.
