@@ -20,6 +20,17 @@ public:
     // SQL codes group too many unrelated errors to tell a lock from anything else.
     const QList<qint64>& codes() const { return m_codes; }
     bool aCode(qint64 code) const { return m_codes.contains(code); }
+    // The connection went while the request ran (network, server or attachment shut down): a
+    // commit may then have gone through with its answer lost, and only the database can tell.
+    bool connexionPerdue() const
+    {
+        // isc_shutdown, isc_conn_lost, isc_network_error, isc_net_read_err, isc_net_write_err,
+        // isc_lost_db_connection, isc_att_shutdown
+        for (const qint64 c : {335544528LL, 335544648LL, 335544721LL, 335544726LL, 335544727LL, 335544741LL, 335544856LL})
+            if (aCode(c))
+                return true;
+        return false;
+    }
     void setCodes(const QList<qint64>& codes) { m_codes = codes; }
 
     // The text with every line ended by CR LF (the form error handlers and boxes expect).

@@ -157,8 +157,10 @@ void ScriptRunner::valider(fb::Transaction& tr)
     }
     try {
         tr.commit();
-    } catch (const DbError&) {
-        if (apresValidation)
+    } catch (const DbError& e) {
+        // A commit whose answer the lost connection took may have gone through: no word either
+        // way, the undo asks the database.
+        if (apresValidation && !e.connexionPerdue())
             apresValidation(false);
         throw;
     }

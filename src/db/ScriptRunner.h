@@ -44,7 +44,8 @@ public:
 
     // Around every real commit (a script's COMMIT, an AutoDDL commit, valider()): avantValidation
     // may raise to refuse it, the work is then rolled back and its exception goes on;
-    // apresValidation(true) follows the commit, (false) a commit that failed.
+    // apresValidation(true) follows the commit, (false) a commit that failed; nothing when the
+    // connection went during the commit (it may have gone through).
     // During a run: a statement that waited too long for a row another transaction holds (its
     // own savepoint has undone it) is said and run again rather than reported.
     AttenteVerrou* attente = nullptr;

@@ -287,10 +287,16 @@ void Annulation::conclure(fb::Transaction& tr, Resultat& r)
         r.lignes = 0;
         return;
     }
-    if (r.simulation)
+    if (r.simulation) {
         tr.rollback();
-    else
-        tr.commit();
+    } else {
+        try {
+            tr.commit();
+        } catch (const DbError& e) {
+            r.validationIncertaine = e.connexionPerdue();
+            throw;
+        }
+    }
     r.issue = Issue::Faite;
 }
 
@@ -327,6 +333,10 @@ QString Annulation::Resultat::texteEchec() const
     case Issue::Interrompue:
         return QStringLiteral("Annulation interrompue : rien n'a été modifié.");
     case Issue::Erreur:
+        if (validationIncertaine)
+            return erreur + QStringLiteral("\nLa connexion a été perdue pendant la validation de l'annulation : elle a pu être "
+                                           "enregistrée. Relancez-la pour le savoir (si elle l'a été, elle est refusée, ses "
+                                           "lignes étant déjà rétablies).");
         return erreur + QStringLiteral("\nL'annulation n'a pas abouti : rien n'a été modifié.");
     case Issue::Illisible:
     case Issue::AutreBase:

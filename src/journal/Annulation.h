@@ -49,6 +49,7 @@ public:
         QList<Conflit> conflits;        // the first kMaxConflits
         qint64 nombreConflits = 0;
         QString erreur;                 // for Illisible, AutreBase and Erreur
+        bool validationIncertaine = false;   // Erreur: the connection went during the commit
 
         // Standard output's lines: the first names the run, the last the rows put back.
         QStringList lignesSortie() const;

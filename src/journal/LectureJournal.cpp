@@ -123,6 +123,7 @@ private:
         if (texte.startsWith(QString::fromUtf8(journal_annulation::kDebutOperation))) {
             ouvrirBloc(texte);
         } else if (bloc && !bloc->complet && texte.startsWith(QString::fromUtf8(journal_annulation::kFinOperation))) {
+            verifierNombre(*bloc, texte);
             bloc->complet = true;
             bloc->fin = position;
         } else if (bloc && bloc->complet && texte == QString::fromUtf8(journal_annulation::kValidee)) {
@@ -130,6 +131,26 @@ private:
         } else if (bloc && bloc->complet && texte == QString::fromUtf8(journal_annulation::kNonValidee)) {
             bloc->etat = BlocJournal::Etat::NonValidee;
         }
+    }
+
+    // The end line says how many rows the block holds: a line taken out or doubled in an editor
+    // would leave rows unrestored, or restored twice, with the undo reported whole.
+    void verifierNombre(const BlocJournal& bloc, const QString& fin) const
+    {
+        const QString suite = fin.mid(QString::fromUtf8(journal_annulation::kFinOperation).size());
+        bool ok = false;
+        const qint64 annoncees = suite.section(QStringLiteral(" : "), -1).section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
+        if (!ok)
+            throw pasUnJournal(QStringLiteral("ligne %1 : le nombre de lignes de l'opération %2 ne se lit pas")
+                                   .arg(m_l.ligne())
+                                   .arg(bloc.modele));
+        if (annoncees != bloc.instructions)
+            throw pasUnJournal(QStringLiteral("ligne %1 : l'opération %2 annonce %3 ligne(s) et le journal en contient %4, "
+                                              "il a été modifié")
+                                   .arg(m_l.ligne())
+                                   .arg(bloc.modele)
+                                   .arg(annoncees)
+                                   .arg(bloc.instructions));
     }
 
     void ouvrirBloc(const QString& texte)

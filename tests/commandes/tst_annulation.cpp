@@ -211,6 +211,7 @@ void TestCommandeAnnulation::refus_data()
     QTest::newRow("no journal") << "texte" << 1 << "n'est pas un journal d'annulation";
     QTest::newRow("a block that never ends") << "tronque" << 0 << "";
     QTest::newRow("the last commit's mark lost") << "marque" << 0 << "";
+    QTest::newRow("a row's line taken out in an editor") << "otee" << 1 << "ligne(s) et le journal en contient";
 }
 
 void TestCommandeAnnulation::refus()
@@ -257,6 +258,9 @@ void TestCommandeAnnulation::refus()
         e.ecrire(journal, texte + "-- Opération mSQL7, transaction 999999\nUPDATE ECHEANCIER SET ECHE_LIBELLE = 'x' WHERE ECHE_ID = "
                               + id.toLatin1() + " AND RDB$RECORD_VERSION = 999999; -- après " + QByteArray(16, '0')
                               + ", avant " + version.toLatin1() + "\nUPDATE ECHEANCIER SET ECHE_LIB");
+    } else if (cas == QLatin1String("otee")) {
+        const qsizetype debut = texte.indexOf("\nUPDATE ECHEANCIER ") + 1;
+        e.ecrire(journal, texte.left(debut) + texte.mid(texte.indexOf('\n', debut) + 1));
     } else if (cas == QLatin1String("marque")) {
         // Killed between the commit and its mark: the block's rows tell that it committed.
         e.ecrire(journal, texte.left(texte.lastIndexOf("-- Valid")));
