@@ -124,6 +124,10 @@ public:
         return {Jeton::Genre::Signe, QString(QLatin1Char(c))};
     }
 
+    // Whether the last token ran to the end of the file with no line end after it: every line
+    // is written whole with its end, so this one was cut, maybe inside a number that still reads.
+    bool finCoupee() { return m_p >= m_fin && m_fin > 0 && m_s.at(m_fin - 1) != '\n'; }
+
     // Whether nothing but blanks follows the line of the last token: the tail of a file that
     // a run killed while it wrote left cut.
     bool derniereLigne()

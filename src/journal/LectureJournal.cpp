@@ -181,6 +181,8 @@ private:
             throw pasUnJournal(QStringLiteral("ligne %1 : une instruction est hors d'un bloc d'opération").arg(m_l.ligne()));
         try {
             const InstructionJournal i = analyse.instruction(j);
+            if (m_l.finCoupee())
+                return false;
             bloc->genresTables.insert({int(i.genre), i.table});
             ++bloc->instructions;
             bloc->fin = m_l.position();

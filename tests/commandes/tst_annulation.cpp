@@ -212,6 +212,7 @@ void TestCommandeAnnulation::refus_data()
     QTest::newRow("a block that never ends") << "tronque" << 0 << "";
     QTest::newRow("the last commit's mark lost") << "marque" << 0 << "";
     QTest::newRow("a row's line taken out in an editor") << "otee" << 1 << "ligne(s) et le journal en contient";
+    QTest::newRow("a block cut inside its last number") << "chiffre" << 0 << "";
 }
 
 void TestCommandeAnnulation::refus()
@@ -250,14 +251,20 @@ void TestCommandeAnnulation::refus()
     } else if (cas == QLatin1String("texte")) {
         journal = e.d(QStringLiteral("notes.sql"));
         e.ecrire(journal, "-- des notes\nUPDATE ECHEANCIER SET ECHE_MONTANT = 0;\n");
-    } else if (cas == QLatin1String("tronque")) {
+    } else if (cas == QLatin1String("tronque") || cas == QLatin1String("chiffre")) {
         // Killed while it wrote: the last block has no end line and never reached its commit,
-        // its row still carries the version from before it.
+        // its row still carries the version from before it. Cut after its first line, or inside
+        // that line's last number, which still reads with a digit less.
         const QString id = cle("UPDATE ECHEANCIER SET .* WHERE ECHE_ID = (\\d+)");
         const QString version = e.base.valeur(QStringLiteral("SELECT RDB$RECORD_VERSION FROM ECHEANCIER WHERE ECHE_ID = ") + id);
-        e.ecrire(journal, texte + "-- Opération mSQL7, transaction 999999\nUPDATE ECHEANCIER SET ECHE_LIBELLE = 'x' WHERE ECHE_ID = "
-                              + id.toLatin1() + " AND RDB$RECORD_VERSION = 999999; -- après " + QByteArray(16, '0')
-                              + ", avant " + version.toLatin1() + "\nUPDATE ECHEANCIER SET ECHE_LIB");
+        QByteArray coupe = texte + "-- Opération mSQL7, transaction 999999\nUPDATE ECHEANCIER SET ECHE_LIBELLE = 'x' WHERE ECHE_ID = "
+                           + id.toLatin1() + " AND RDB$RECORD_VERSION = 999999; -- après " + QByteArray(16, '0') + ", avant "
+                           + version.toLatin1();
+        if (cas == QLatin1String("tronque"))
+            coupe += "\nUPDATE ECHEANCIER SET ECHE_LIB";
+        else
+            coupe.chop(1);
+        e.ecrire(journal, coupe);
     } else if (cas == QLatin1String("otee")) {
         const qsizetype debut = texte.indexOf("\nUPDATE ECHEANCIER ") + 1;
         e.ecrire(journal, texte.left(debut) + texte.mid(texte.indexOf('\n', debut) + 1));
