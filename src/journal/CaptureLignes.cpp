@@ -100,6 +100,32 @@ QList<Cellule> lireImage(const fb::Query& q, int premiere, const StructureTable&
     return image;
 }
 
+// A row before of the statements that select "RDB$DB_KEY, RDB$RECORD_VERSION" then every column.
+LigneChangee lireAvant(const fb::Query& q, const StructureTable& s, LigneChangee::Nature nature)
+{
+    LigneChangee l;
+    l.table = &s;
+    l.nature = nature;
+    l.dbKey = q.asExactBytes(0);
+    l.versionAvant = q.asInt64(1);
+    l.avant = lireImage(q, 2, s);
+    return l;
+}
+
+// "SELECT RDB$DB_KEY, RDB$RECORD_VERSION[, columns] FROM table WHERE RDB$DB_KEY IN (:K0, …)"
+QString sqlParDbKeys(const StructureTable& s, bool colonnes)
+{
+    return QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION%1 FROM %2 WHERE RDB$DB_KEY IN (%3)")
+        .arg(colonnes ? QStringLiteral(", ") + listeColonnes(s) : QString(), IdentifiantSql(s.nom), marquesLot());
+}
+
+// The lot's DB_KEYs bound to such a statement; a short lot repeats its last key.
+void poserDbKeys(fb::Query& q, const QList<LigneChangee>& lot)
+{
+    for (int i = 0; i < kLot; ++i)
+        q.setParamBytes(QStringLiteral("K") + QString::number(i), lot.at(std::min<qsizetype>(i, lot.size() - 1)).dbKey);
+}
+
 } // namespace
 
 QList<QByteArray> LigneChangee::valeursCle() const
@@ -283,24 +309,23 @@ CaptureLignes::Trouvees CaptureLignes::ecrites(const StructureTable& s, Lecture 
     ecrites.setSql(source.sql(QStringLiteral("L.RDB$DB_KEY, ") + listeColonnes(s, QStringLiteral("L.")),
                               QStringLiteral("L.RDB$RECORD_VERSION = CURRENT_TRANSACTION")));
     fb::Query avant(m_base, vue);
-    avant.setSql(QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION, %1 FROM %2 WHERE RDB$DB_KEY IN (%3)")
-                     .arg(listeColonnes(s), IdentifiantSql(s.nom), marquesLot()));
+    avant.setSql(sqlParDbKeys(s, true));
     QList<LigneChangee> lot;
     const auto vider = [&] {
         if (lot.isEmpty())
             return;
         if (avecAvant) {
-            // The last lot repeats its last key up to the statement's size.
-            for (int i = 0; i < kLot; ++i)
-                avant.setParamBytes(QStringLiteral("K") + QString::number(i), lot.at(std::min<qsizetype>(i, lot.size() - 1)).dbKey);
-            QHash<QByteArray, std::pair<qint64, QList<Cellule>>> trouvees;
-            for (avant.execute(); !avant.eof(); avant.next())
-                trouvees.insert(avant.asExactBytes(0), {avant.asInt64(1), lireImage(avant, 2, s)});
+            poserDbKeys(avant, lot);
+            QHash<QByteArray, LigneChangee> trouvees;
+            for (avant.execute(); !avant.eof(); avant.next()) {
+                LigneChangee a = lireAvant(avant, s, LigneChangee::Nature::Modification);
+                trouvees.insert(a.dbKey, std::move(a));
+            }
             avant.close();
             for (LigneChangee& l : lot) {
-                const auto t = trouvees.value(l.dbKey);
-                l.versionAvant = t.first;
-                l.avant = t.second;
+                const LigneChangee a = trouvees.value(l.dbKey);
+                l.versionAvant = a.versionAvant;
+                l.avant = a.avant;
             }
             if (lecture.reinsertions && !s.parDbKey())
                 apparierReinserees(s, lot, vue);
@@ -335,10 +360,8 @@ CaptureLignes::Disparues CaptureLignes::disparues(const StructureTable& s, const
     fb::Query avant(m_base, vue);
     avant.setSql(source.sql(QStringLiteral("L.RDB$DB_KEY, L.RDB$RECORD_VERSION, ") + listeColonnes(s, QStringLiteral("L."))));
     fb::Query presentes(m_base, m_execution), pourLesAutres(m_base, vue);
-    const QString sqlPresentes = QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION FROM %1 WHERE RDB$DB_KEY IN (%2)")
-                                     .arg(IdentifiantSql(s.nom), marquesLot());
-    presentes.setSql(sqlPresentes);
-    pourLesAutres.setSql(sqlPresentes);
+    presentes.setSql(sqlParDbKeys(s, false));
+    pourLesAutres.setSql(sqlParDbKeys(s, false));
     Disparues n;
     QList<LigneChangee> lot;
     const auto vider = [&] {
@@ -368,13 +391,7 @@ CaptureLignes::Disparues CaptureLignes::disparues(const StructureTable& s, const
         }
     };
     for (avant.execute(); !avant.eof(); avant.next()) {
-        LigneChangee l;
-        l.table = &s;
-        l.nature = LigneChangee::Nature::Suppression;
-        l.dbKey = avant.asExactBytes(0);
-        l.versionAvant = avant.asInt64(1);
-        l.avant = lireImage(avant, 2, s);
-        lot.append(std::move(l));
+        lot.append(lireAvant(avant, s, LigneChangee::Nature::Suppression));
         if (lot.size() == kLot)
             vider();
     }
@@ -387,8 +404,7 @@ CaptureLignes::Disparues CaptureLignes::disparues(const StructureTable& s, const
 // versions ("SELECT RDB$DB_KEY, RDB$RECORD_VERSION ... IN" the lot's marks).
 QHash<QByteArray, qint64> CaptureLignes::versionsPresentes(fb::Query& presentes, const QList<LigneChangee>& lot)
 {
-    for (int i = 0; i < kLot; ++i)
-        presentes.setParamBytes(QStringLiteral("K") + QString::number(i), lot.at(std::min<qsizetype>(i, lot.size() - 1)).dbKey);
+    poserDbKeys(presentes, lot);
     QHash<QByteArray, qint64> la;
     for (presentes.execute(); !presentes.eof(); presentes.next())
         la.insert(presentes.asExactBytes(0), presentes.asInt64(1));
@@ -413,21 +429,14 @@ void CaptureLignes::apparierReinserees(const StructureTable& s, QList<LigneChang
     anciennes.setSql(QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION, %1 FROM %2 WHERE %3")
                          .arg(listeColonnes(s), IdentifiantSql(s.nom), conditions.join(QStringLiteral(" OR "))));
     fb::Query presentes(m_base, m_execution);
-    presentes.setSql(QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION FROM %1 WHERE RDB$DB_KEY IN (%2)")
-                         .arg(IdentifiantSql(s.nom), marquesLot()));
+    presentes.setSql(sqlParDbKeys(s, false));
     for (qsizetype debut = 0; debut < nouvelles.size(); debut += parLot) {
         const QList<LigneChangee*> part = nouvelles.mid(debut, parLot);
         for (int i = 0; i < parLot; ++i)
             poserCle(anciennes, *part.at(std::min<qsizetype>(i, part.size() - 1)), i);
         QList<LigneChangee> trouvees;
-        for (anciennes.execute(); !anciennes.eof(); anciennes.next()) {
-            LigneChangee a;
-            a.table = &s;
-            a.dbKey = anciennes.asExactBytes(0);
-            a.versionAvant = anciennes.asInt64(1);
-            a.avant = lireImage(anciennes, 2, s);
-            trouvees << std::move(a);
-        }
+        for (anciennes.execute(); !anciennes.eof(); anciennes.next())
+            trouvees << lireAvant(anciennes, s, LigneChangee::Nature::Suppression);
         anciennes.close();
         if (trouvees.isEmpty())
             continue;

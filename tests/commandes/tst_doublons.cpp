@@ -35,11 +35,7 @@ class TestCommandeDoublons : public QObject
     // A fresh copy of the club database, changed by `instructions` (each committed alone).
     QString base(const QString& nom, const QStringList& instructions = {})
     {
-        const QString chemin = d(nom);
-        QFile::remove(chemin);
-        if (!QFile::copy(qEnvironmentVariable("MSP_TESTDB"), chemin))
-            qFatal("cannot copy the test database");
-        QFile::setPermissions(chemin, QFile::ReadOwner | QFile::WriteOwner);
+        const QString chemin = m_programme.copierBaseEssai(nom);
         fb::Database db;
         db.setLibraryName(kBibliotheque);
         db.setDatabaseName(chemin);

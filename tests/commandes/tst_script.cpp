@@ -38,10 +38,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_programme.dossier.isValid());
         QDir().mkpath(d(QStringLiteral("temp")));
-        const QString base = d(QStringLiteral("club.fdb"));
-        QVERIFY(QFile::copy(qEnvironmentVariable("MSP_TESTDB"), base));
-        QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner);
-        configurer(base);
+        configurer(m_programme.copierBaseEssai());
     }
 
     void executer_data()

@@ -30,6 +30,18 @@ public:
             qFatal("cannot write %s", qPrintable(chemin));
     }
 
+    // A private copy of the club test database at d(nom) (replacing one there), writable by
+    // its owner only, as the engine wants it.
+    QString copierBaseEssai(const QString& nom = QStringLiteral("club.fdb")) const
+    {
+        const QString chemin = d(nom);
+        QFile::remove(chemin);
+        if (!QFile::copy(qEnvironmentVariable("MSP_TESTDB"), chemin))
+            qFatal("cannot copy the test database");
+        QFile::setPermissions(chemin, QFile::ReadOwner | QFile::WriteOwner);
+        return chemin;
+    }
+
     // Configuration root d("racine/Program") with one server entry: embedded access to `alias`,
     // or through the server at `adresse`:`port`.
     void configurer(const QString& alias, const QString& adresse = QString(), int port = 3050) const
