@@ -26,6 +26,8 @@ cp "$qt/plugins/styles/"*.dll "$dossier/styles/"
 x86_64-w64-mingw32-strip --strip-unneeded "$dossier"/*.exe "$dossier"/*.dll "$dossier"/platforms/*.dll "$dossier"/styles/*.dll
 # The technician reads it with Notepad: CR LF line ends.
 sed 's/$/\r/' "$top/packaging/windows/LISEZMOI.txt" > "$dossier/LISEZMOI.txt"
+# The operator's guide beside the program, as the help window shows it (F1).
+sed 's/$/\r/' "$top/docs/guide-operateur.md" > "$dossier/guide-operateur.md"
 
 # Every DLL the program and its plugins import is in the zip or is Windows' own.
 windows_dll='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|version|ws2_32|comdlg32|imm32|winmm|uxtheme|dwmapi|shcore|msvcrt|api-ms-win-.*|userenv|netapi32|wtsapi32|mpr|uiautomationcore|d3d9|dxgi|setupapi|authz|comctl32|winspool\.drv|crypt32|bcrypt|secur32|shlwapi|d3d11|dwrite|d2d1|usp10|gdiplus)\.dll$'

@@ -60,7 +60,7 @@ trap 'exit 143' TERM
 releve() {
   # A folder missing before the install (no icon theme on a minimal system) is no failure, and
   # /opt itself may belong to no package there: dpkg removes it once empty.
-  { find /opt /usr/bin /usr/share/applications /usr/share/icons/hicolor ! -path /opt \
+  { find /opt /usr/bin /usr/share/applications /usr/share/icons/hicolor /usr/share/doc/module-special ! -path /opt \
       ! -name icon-theme.cache ! -name mimeinfo.cache -print 2>/dev/null || true; } | LC_ALL=C sort
 }
 # How it differs from the record $1 (a file of $work): "+path" is new, "-path" is gone.
@@ -85,6 +85,7 @@ done
 attendu="/opt/zelto/Program/module-special
 /usr/bin/module-special
 /usr/share/applications/module-special.desktop
+/usr/share/doc/module-special/guide-operateur.md
 /usr/share/icons/hicolor/scalable/apps/module-special.svg"
 dpkg-deb -c "$deb" >"$work/contenu"
 contenu=$(awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' "$work/contenu" | LC_ALL=C sort)

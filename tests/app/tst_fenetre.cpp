@@ -3,6 +3,7 @@
 #include "kit/widgets/Apparence.h"
 #include "kit/widgets/DBGridColor.h"
 #include "kit/widgets/LabelBouton.h"
+#include "app/widgets/FenetreAide.h"
 #include "app/widgets/TfrmMain.h"
 #include "app/widgets/Version.h"
 #include "config/ConfigPrg.h"
@@ -11,10 +12,13 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -312,6 +316,46 @@ private Q_SLOTS:
             QTest::keyClick(w, Qt::Key(touche));
         }
         QCOMPARE(m_fenetre->pageActive(), arrivee);
+    }
+
+    // F1 (and "?" ▸ "Aide") opens the guide at the section of the page in front of the operator.
+    void aide_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("selection, F1") << 0 << false << "La page de sélection des fiches";
+        QTest::newRow("options, F1") << 1 << false << "La page des options";
+        QTest::newRow("run, F1") << 2 << false << "La page de traitement";
+        QTest::newRow("overlaps, the menu") << 3 << true << "La page des doublons";
+    }
+
+    void aide()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, menu);
+        QFETCH(QString, section);
+        m_fenetre->activerPage(page);
+        if (menu) {
+            QTest::mouseClick(controle(QStringLiteral("btnAide")), Qt::LeftButton);
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(popup && popup->activeAction());
+            QCOMPARE(popup->activeAction()->text(), QStringLiteral("Aide"));
+            QTest::keyClick(popup, Qt::Key_Return);
+        } else {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_fenetre.get(), Qt::Key_F1);
+        }
+        auto* guide = m_fenetre->findChild<FenetreAide*>();
+        QVERIFY(guide);
+        QTRY_VERIFY(guide->isVisible());
+        QCOMPARE(guide->windowTitle(), QStringLiteral("Aide — Guide de l'opérateur"));
+        const QTextBlock bloc = guide->texte()->textCursor().block();
+        QVERIFY(bloc.blockFormat().headingLevel() > 0);
+        QCOMPARE(bloc.text(), section);
+        // The heading is in view, at the top.
+        const QRect ligne = guide->texte()->cursorRect();
+        QVERIFY2(ligne.top() >= 0 && ligne.top() < guide->texte()->viewport()->height() / 3,
+                 qPrintable(QString::number(ligne.top())));
     }
 
     // Keyboard focus shows on a label button without changing its colours, and assistive

@@ -3,6 +3,7 @@
 #include "kit/widgets/Apparence.h"
 #include "kit/widgets/LabelBouton.h"
 #include "kit/widgets/OrdreTabulation.h"
+#include "app/widgets/ActionsAide.h"
 #include "app/widgets/ActionsLot.h"
 #include "app/widgets/Version.h"
 #include "app/OperateurRelais.h"
@@ -55,6 +56,7 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     construireCadre();
     construirePages();
+    new ActionsAide(*this, m_pnlFenetreEntete);
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
