@@ -9,6 +9,11 @@
 #
 #   demo.sh DIR [CLIENTS=300]
 #
+# MSP_FIREBIRD5=TREE (a Firebird 5.0 tree, as testdb/fb5.sh makes in build/fb5/firebird) puts
+# the demo on 5.0: its engine in the private root, and env.sh has the tool and isql-fb load
+# its client library (LD_LIBRARY_PATH). Give such a demo a DIR of its own: 5.0's database
+# files do not open on 3.0.
+#
 # Then:  . DIR/env.sh && module-special --racine DIR/racine/Program
 #        . DIR/env.sh && isql-fb DIR/demo.fdb
 set -euo pipefail
@@ -23,8 +28,8 @@ clients=${2:-300}
 fbroot="$dir/firebird"
 if [ ! -f "$fbroot/firebird.conf" ]; then
   system=""
-  # The system's Firebird: 3.0 on Debian 12, 4.0 on Debian 13.
-  for d in /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0 /usr/lib/*/firebird/4.0 /usr/lib/firebird/4.0 /opt/firebird; do
+  # The system's Firebird: 3.0 on Debian 12, 4.0 on Debian 13; or the 5.0 tree named.
+  for d in ${MSP_FIREBIRD5:+"$MSP_FIREBIRD5"} /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0 /usr/lib/*/firebird/4.0 /usr/lib/firebird/4.0 /opt/firebird; do
     if [ -f "$d/firebird.msg" ] && [ -d "$d/plugins" ]; then system=$d; break; fi
   done
   [ -n "$system" ] || { echo "$0: no Firebird 3 or 4 installation found (package firebird3.0-server-core)" >&2; exit 1; }
@@ -42,6 +47,7 @@ ServerMode = SuperClassic
 UdfAccess = None
 EOF
   mv -f "$fbroot/firebird.conf.tmp" "$fbroot/firebird.conf"
+  [ -z "${MSP_FIREBIRD5:-}" ] || ln -sfn "$MSP_FIREBIRD5/tzdata" "$fbroot/tzdata"
 fi
 
 cat >"$dir/env.sh" <<EOF
@@ -49,6 +55,7 @@ cat >"$dir/env.sh" <<EOF
 export FIREBIRD='$fbroot'
 export FIREBIRD_LOCK='$dir/lock'
 EOF
+[ -z "${MSP_FIREBIRD5:-}" ] || echo "export LD_LIBRARY_PATH='$(cd "$MSP_FIREBIRD5" && pwd)/lib'" >>"$dir/env.sh"
 mkdir -p "$dir/lock"
 # shellcheck source=/dev/null
 . "$dir/env.sh"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds, prepares the demo database and its
-# configuration root when missing, and starts the tool on them.
+# configuration root when missing, and starts the tool on them. MSP_FIREBIRD5=TREE runs it on
+# that Firebird 5.0 tree instead of the system's Firebird (its demo in build/demo5).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
 bash "$top/scripts/build.sh"
 build=${MSP_BUILD_DIR:-$top/build}
 exe="$build/module-special"
-demo="$build/demo"
+demo="$build/demo${MSP_FIREBIRD5:+5}"
 MSP_TESTDB_GENERER="$build/testdb/testdb-generer" bash "$top/scripts/demo.sh" "$demo" >/dev/null
 # shellcheck source=/dev/null
 . "$demo/env.sh"

@@ -15,8 +15,9 @@ packages=(
   xvfb xauth x11-utils fonts-crosextra-carlito fonts-wine
   dpkg-dev file desktop-file-utils
 )
-# On Debian 12 the tests also run on Firebird 4.0, in a Debian 13 root (testdb/racine-fb4.sh).
-[ "$firebird" = 3.0 ] && packages+=(debootstrap)
+# On Debian 12 the tests also run on Firebird 4.0, in a Debian 13 root (testdb/racine-fb4.sh),
+# and on Firebird 5.0 (testdb/fb5.sh), whose tree loads these libraries from the system.
+[ "$firebird" = 3.0 ] && packages+=(debootstrap libtommath1 libtomcrypt1 libicu72 curl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

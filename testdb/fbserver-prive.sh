@@ -63,22 +63,25 @@ start)
   done
   [ -n "$system" ] || { echo "$0: no Firebird 3 installation found" >&2; exit 1; }
   security=/var/lib/firebird/3.0/system/security3.fdb
+  # A Firebird 5.0 tree standing over the 3.0 root (testdb/fb5.sh) brings its own, empty.
+  [ ! -f "$system/security5.fdb" ] || security=$system/security5.fdb
   [ -f "$security" ] || { echo "$0: no $security (package firebird3.0-server)" >&2; exit 1; }
   mkdir -p "$root/intl" "$dir/lock"
   ln -sfn "$system/firebird.msg" "$root/firebird.msg"
   ln -sfn "$system/plugins" "$root/plugins"
+  [ ! -d "$system/tzdata" ] || ln -sfn "$system/tzdata" "$root/tzdata"
   cp -L "$system/intl/"* "$root/intl/"
   [ -f "$system/plugins.conf" ] && cp -L "$system/plugins.conf" "$root/"
-  cp "$security" "$root/security3.fdb"
+  cp "$security" "$root/securite.fdb"
   cat >"$root/firebird.conf" <<CONF
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
-SecurityDatabase = $root/security3.fdb
+SecurityDatabase = $root/securite.fdb
 UdfAccess = None
 CONF
   # The embedded engine checks no password: it sets the built-in one in the private copy.
   printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s';\nCOMMIT;\n" "${password//\'/\'\'}" >"$dir/motdepasse.sql"
-  FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" isql-fb -q -bail -user SYSDBA -i "$dir/motdepasse.sql" "$root/security3.fdb" \
+  FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" isql-fb -q -bail -user SYSDBA -i "$dir/motdepasse.sql" "$root/securite.fdb" \
     >"$dir/isql.log" 2>&1 || { echo "$0: cannot set the password:" >&2; cat "$dir/isql.log" >&2; exit 1; }
   FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" setsid "$server" >"$dir/server.log" 2>&1 </dev/null &
   echo $! >"$dir/firebird.pid"

@@ -1,5 +1,6 @@
 #include "journal/CaptureLignes.h"
 
+#include "journal/PreuveCapture.h"
 #include "db/Firebird.h"
 
 #include <QElapsedTimer>
@@ -8,10 +9,8 @@
 
 namespace {
 
-// Keys looked for by one statement. The engine reaches the rows of "RDB$DB_KEY IN (...)"
-// directly but then checks each against the whole list again, so a statement's cost grows
-// with the square of its keys: on the 100,000-client bench the whole journal took about 15 %
-// less time with 50 keys than with 200 or 500, and 10 spent it on statements instead.
+// Keys looked for by one statement. On the 100,000-client bench the whole journal took about
+// 15 % less time with 50 keys than with 200 or 500, and 10 spent it on statements instead.
 constexpr int kLot = 50;
 
 // The run's clients reach a table's rows through its index while they are at most one in
@@ -20,12 +19,17 @@ constexpr int kLot = 50;
 constexpr qint64 kPartClients = 20;
 constexpr qint64 kClientsSansStatistiques = 1000;
 
-QString marquesLot()
+// The lot's keys as a derived table "P" of one column K, one row per key, each cast to what a
+// table's DB_KEY is. Joined on "L.RDB$DB_KEY = P.K", the engine reaches each row directly on
+// every version. Neither "RDB$DB_KEY IN (...)" nor keys joined by OR will do: Firebird 5 sorts
+// an IN list of binary strings byte by byte and searches it as if a DB_KEY compared the same
+// way, and misses rows; it reads the whole table for the OR.
+QString tableLot()
 {
     QStringList m;
     for (int i = 0; i < kLot; ++i)
-        m << QStringLiteral(":K") + QString::number(i);
-    return m.join(QStringLiteral(", "));
+        m << QStringLiteral("SELECT CAST(:K%1 AS CHAR(8) CHARACTER SET OCTETS) K FROM RDB$DATABASE").arg(i);
+    return QStringLiteral("(") + m.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") P");
 }
 
 QString listeColonnes(const StructureTable& s, const QString& prefixe = QString())
@@ -112,18 +116,25 @@ LigneChangee lireAvant(const fb::Query& q, const StructureTable& s, LigneChangee
     return l;
 }
 
-// "SELECT RDB$DB_KEY, RDB$RECORD_VERSION[, columns] FROM table WHERE RDB$DB_KEY IN (:K0, …)"
+// "SELECT L.RDB$DB_KEY, L.RDB$RECORD_VERSION[, columns] FROM (the lot's keys) P JOIN table L ..."
 QString sqlParDbKeys(const StructureTable& s, bool colonnes)
 {
-    return QStringLiteral("SELECT RDB$DB_KEY, RDB$RECORD_VERSION%1 FROM %2 WHERE RDB$DB_KEY IN (%3)")
-        .arg(colonnes ? QStringLiteral(", ") + listeColonnes(s) : QString(), IdentifiantSql(s.nom), marquesLot());
+    return QStringLiteral("SELECT L.RDB$DB_KEY, L.RDB$RECORD_VERSION%1 FROM %2 JOIN %3 L ON (L.RDB$DB_KEY = P.K)")
+        .arg(colonnes ? QStringLiteral(", ") + listeColonnes(s, QStringLiteral("L.")) : QString(), tableLot(),
+             IdentifiantSql(s.nom));
 }
 
-// The lot's DB_KEYs bound to such a statement; a short lot repeats its last key.
+// The lot's DB_KEYs bound to such a statement; a short lot's other marks are null, which no
+// row's DB_KEY equals.
 void poserDbKeys(fb::Query& q, const QList<LigneChangee>& lot)
 {
-    for (int i = 0; i < kLot; ++i)
-        q.setParamBytes(QStringLiteral("K") + QString::number(i), lot.at(std::min<qsizetype>(i, lot.size() - 1)).dbKey);
+    for (int i = 0; i < kLot; ++i) {
+        const QString marque = QStringLiteral("K") + QString::number(i);
+        if (i < lot.size())
+            q.setParamBytes(marque, lot.at(i).dbKey);
+        else
+            q.setParamNull(marque);
+    }
 }
 
 } // namespace
@@ -255,7 +266,8 @@ CaptureLignes::Source CaptureLignes::sourceHorsClients(const StructureTable& s) 
 // through the clients are some of them: when they are as many as counted, they are all.
 // Deletes likewise: each row is deleted once. A row inserted then updated, a row updated
 // twice, undone work or a row of another client leave fewer rows found than counted, and the
-// rest of the table is read.
+// rest of the table is read. Last, each kind found is held against its own count
+// (PreuveCapture.h): a row taken for another kind stops the operation.
 qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee& t, fb::Transaction& vue,
                                     RecepteurLignes& r)
 {
@@ -263,37 +275,47 @@ qint64 CaptureLignes::capturerTable(const StructureTable& s, const TableTouchee&
     p.table = s.nom;
     const Source entiere{QStringLiteral("FROM %1 L").arg(IdentifiantSql(s.nom)), {}};
     m_reinserees.clear();
+    LignesTrouvees trouvees;
+    const auto ajouter = [&trouvees](const Trouvees& f) {
+        trouvees.ajouts += f.ajouts;
+        trouvees.modifications += f.modifications;
+        trouvees.reinsertions += f.reinserees;
+        return f.ajouts + f.modifications;
+    };
+    const auto ajouterDisparues = [&trouvees](const Disparues& d) {
+        trouvees.suppressions += d.journalisees;
+        return d;
+    };
     p.tropDeClients = m_parClients && t.compte && !s.colonneClient.isEmpty() && !parClientsMoinsCher(s);
     if (!m_parClients || !t.compte || s.colonneClient.isEmpty() || p.tropDeClients) {
-        const Trouvees f = ecrites(s, {t.modifications || t.suppressions, t.suppressions}, entiere, vue, r);
-        p.lignes = f.ajouts + f.modifications;
+        p.lignes = ajouter(ecrites(s, {t.modifications || t.suppressions, t.suppressions}, entiere, vue, r));
         if (t.suppressions)
-            p.lignes += disparues(s, entiere, vue, r).journalisees;
-        m_parcours.append(p);
-        return p.lignes;
-    }
-    const CompteTable& c = *t.compte;
-    p.parClients = true;
-    const Lecture lecture{c.modifications > 0 || c.suppressions > 0, c.suppressions > 0};
-    const Source horsClients = sourceHorsClients(s);
-    if (c.ajouts + c.modifications > 0) {
-        const Trouvees f = ecrites(s, lecture, sourceClients(s), vue, r);
-        p.lignes = f.ajouts + f.modifications;
-        if (p.lignes != c.ajouts + c.modifications) {
-            const Trouvees reste = ecrites(s, lecture, horsClients, vue, r);
-            p.lignes += reste.ajouts + reste.modifications;
-            p.lectureEcrites = true;
+            p.lignes += ajouterDisparues(disparues(s, entiere, vue, r)).journalisees;
+    } else {
+        const CompteTable& c = *t.compte;
+        p.parClients = true;
+        const Lecture lecture{c.modifications > 0 || c.suppressions > 0, c.suppressions > 0};
+        const Source horsClients = sourceHorsClients(s);
+        if (c.ajouts + c.modifications > 0) {
+            p.lignes = ajouter(ecrites(s, lecture, sourceClients(s), vue, r));
+            if (p.lignes != c.ajouts + c.modifications) {
+                p.lignes += ajouter(ecrites(s, lecture, horsClients, vue, r));
+                p.lectureEcrites = true;
+            }
         }
-    }
-    if (c.suppressions > 0) {
-        const Disparues d = disparues(s, sourceClients(s), vue, r);
-        p.lignes += d.journalisees;
-        if (d.journalisees + d.reinserees != c.suppressions) {
-            p.lignes += disparues(s, horsClients, vue, r).journalisees;
-            p.lectureAvant = true;
+        if (c.suppressions > 0) {
+            const Disparues d = ajouterDisparues(disparues(s, sourceClients(s), vue, r));
+            p.lignes += d.journalisees;
+            if (d.journalisees + d.reinserees != c.suppressions) {
+                p.lignes += ajouterDisparues(disparues(s, horsClients, vue, r)).journalisees;
+                p.lectureAvant = true;
+            }
         }
     }
     m_parcours.append(p);
+    if (t.compte)
+        if (const QString ecart = EcartCapture(*t.compte, trouvees); !ecart.isEmpty())
+            throw DbError(ecart);
     return p.lignes;
 }
 
@@ -327,8 +349,14 @@ CaptureLignes::Trouvees CaptureLignes::ecrites(const StructureTable& s, Lecture 
                 l.versionAvant = a.versionAvant;
                 l.avant = a.avant;
             }
-            if (lecture.reinsertions && !s.parDbKey())
+            if (lecture.reinsertions && !s.parDbKey()) {
+                const auto nouvelles = [&lot] {
+                    return std::count_if(lot.cbegin(), lot.cend(), [](const LigneChangee& l) { return l.avant.isEmpty(); });
+                };
+                const qsizetype sansImage = nouvelles();
                 apparierReinserees(s, lot, vue);
+                n.reinserees += sansImage - nouvelles();
+            }
         }
         for (LigneChangee& l : lot) {
             l.nature = l.avant.isEmpty() ? LigneChangee::Nature::Ajout : LigneChangee::Nature::Modification;
@@ -401,7 +429,7 @@ CaptureLignes::Disparues CaptureLignes::disparues(const StructureTable& s, const
 }
 
 // Which of the lot's DB_KEYs the transaction of `presentes` still has, with their record
-// versions ("SELECT RDB$DB_KEY, RDB$RECORD_VERSION ... IN" the lot's marks).
+// versions (sqlParDbKeys without the columns).
 QHash<QByteArray, qint64> CaptureLignes::versionsPresentes(fb::Query& presentes, const QList<LigneChangee>& lot)
 {
     poserDbKeys(presentes, lot);

@@ -108,6 +108,7 @@ private:
     {
         qint64 ajouts = 0;
         qint64 modifications = 0;
+        qint64 reinserees = 0;   // of the modifications: new rows under a deleted row's key
     };
     struct Disparues
     {

@@ -322,7 +322,9 @@ void TestCommandeAnnulation::arretBrutal()
         if (p.state() == QProcess::NotRunning)
             break;
     }
-    ::kill(pid_t(p.processId()), SIGKILL);
+    // A program already gone has no id: kill(0) would reach the whole process group, CTest too.
+    if (p.processId() > 0)
+        ::kill(pid_t(p.processId()), SIGKILL);
     p.waitForFinished();
     if (!e.journaux().isEmpty()) {
         const auto undo = e.annuler(e.journaux().first());
@@ -437,6 +439,7 @@ void TestCommandeAnnulation::postes()
         for (bool ouvert = false; !ouvert && t.elapsed() < 60000; ::usleep(200))
             for (const QString& fd : QDir(lien).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
                 ouvert = ouvert || QFile::symLinkTarget(lien + QLatin1Char('/') + fd) == canonique;
+        QVERIFY(p.processId() > 0);
         ::kill(pid_t(p.processId()), SIGSTOP);
         QVERIFY(QFile::resize(journal, texte.indexOf("\nUPDATE ", texte.size() / 2) + 12));   // within a statement
         ::kill(pid_t(p.processId()), SIGCONT);

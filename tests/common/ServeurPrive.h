@@ -63,10 +63,12 @@ private:
         const QString source = qEnvironmentVariable("MSP_SOURCE_DIR");
         QStringList commande{source + QStringLiteral("/testdb/fbserver-prive.sh")};
         // MSP_PRIVE_RACINE: a test run here against Firebird 4.0 gets a 4.0 server, started in
-        // the root of the 4.0 tests.
+        // the root of the 4.0 tests; against 5.0 (MSP_PRIVE_SCRIPT=fb5.sh), a 5.0 server.
         if (const QString racine = qEnvironmentVariable("MSP_PRIVE_RACINE"); !racine.isEmpty())
-            commande = QStringList{source + QStringLiteral("/testdb/fb4.sh"), QStringLiteral("exec"), racine,
-                                   QStringLiteral("bash")} + commande;
+            commande = QStringList{source + QStringLiteral("/testdb/")
+                                       + qEnvironmentVariable("MSP_PRIVE_SCRIPT", QStringLiteral("fb4.sh")),
+                                   QStringLiteral("exec"), racine, QStringLiteral("bash")}
+                       + commande;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(QStringLiteral("bash"), commande + arguments);

@@ -83,6 +83,36 @@ QStringList lireEmpreinte(const QString& connexion)
     return lignes;
 }
 
+// On Firebird 4 and later, a table of the types 4.0 added, at their extremes and special values
+// (zones by name and by offset, DECFLOAT's trailing zeros, infinity and NaN), for the backup to
+// carry over exactly.
+void ajouterTypes4(const QString& connexion)
+{
+    fb::Database db;
+    db.setLibraryName(kBibliotheque);
+    db.setDatabaseName(connexion);
+    db.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + MotDePasseIntegre(false),
+                  QStringLiteral("lc_ctype=ISO8859_1")});
+    db.open();
+    if (VersionMoteur(db) >= 4) {
+        fb::Transaction tr(db);
+        tr.start();
+        tr.executeImmediate(QStringLiteral("CREATE TABLE ESSAI_TYPES4 (TZ TIMESTAMP WITH TIME ZONE, HZ TIME WITH TIME ZONE, "
+                                           "I INT128, N38 NUMERIC(38,4), DF DECFLOAT(16), DG DECFLOAT(34))"));
+        tr.commit();
+        tr.start();
+        for (const char* valeurs :
+             {"TIMESTAMP '2026-12-11 10:20:30.1234 Europe/Paris', TIME '23:59:59.9999 +05:30', "
+              "-170141183460469231731687303715884105728, -9999999999999999999999999999999999.9999, 1.50, "
+              "-1.000000000000000000000000000000001E-6000",
+              "TIMESTAMP '2026-03-29 01:30:00.0001 +01:00', NULL, 170141183460469231731687303715884105727, 0.0001, "
+              "'Infinity', 'NaN'"})
+            tr.executeImmediate(QStringLiteral("INSERT INTO ESSAI_TYPES4 VALUES (%1)").arg(QLatin1String(valeurs)));
+        tr.commit();
+    }
+    db.close();
+}
+
 QByteArray contenu(const QString& chemin)
 {
     QFile f(chemin);
@@ -175,6 +205,7 @@ private Q_SLOTS:
 
     void restaureUneBaseEgale()
     {
+        ajouterTypes4(prefixe() + m_base->chemin);
         const QStringList avant = empreinte(prefixe() + m_base->chemin);
         QVERIFY(avant.size() >= 10);
         QStringList lignes;

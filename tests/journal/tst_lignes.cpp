@@ -89,6 +89,8 @@ private Q_SLOTS:
     void parClients_data();
     void parClients();
     void suppressionDUneAutreSession();
+    void centainesDeLignes_data();
+    void centainesDeLignes();
 };
 
 // A row that another session deletes and commits while the capture reads the rows before is
@@ -356,6 +358,89 @@ void TestLignes::allerRetour()
     const Annulation::Resultat encore = annulation.annuler(journal.chemin(), false);
     QCOMPARE(encore.issue, Annulation::Issue::Refusee);
     QCOMPARE(contenu(e), avant);
+}
+
+void TestLignes::centainesDeLignes_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<int>("uneSur");   // the schedule rows updated: those whose id is a multiple
+    const QString montants = QStringLiteral("UPDATE ECHEANCIER SET ECHE_MONTANT = ECHE_MONTANT + 1");
+    QTest::newRow("every row updated") << QStringList{montants} << 1;
+    QTest::newRow("one in three updated, twice")
+        << QStringList{montants + QStringLiteral(" WHERE MOD(ECHE_ID, 3) = 0"), montants + QStringLiteral(" WHERE MOD(ECHE_ID, 3) = 0")}
+        << 3;
+    QTest::newRow("updated, deleted and inserted")
+        << QStringList{montants + QStringLiteral(" WHERE MOD(ECHE_ID, 2) = 0"), QStringLiteral("DELETE FROM CLIENTS_MESSAGE"),
+                       QStringLiteral("INSERT INTO CLIENTS_MESSAGE (CMG_ID, CMG_IDCLI, CMG_MESSAGE) "
+                                      "SELECT -CLI_ID, CLI_ID, 'nouveau' FROM CLIENTS")}
+        << 2;
+}
+
+// Hundreds of rows of one table, read by DB_KEY fifty at a time: every updated row is found as
+// updated, and the undo puts both tables back exactly.
+void TestLignes::centainesDeLignes()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(int, uneSur);
+    SessionEssai e;
+    fb::Database& db = e.session.dbZelto;
+    fb::Transaction& tr = e.session.trZelto;
+    const auto lignes = [&db](const QString& table) {
+        QStringList r;
+        fb::Transaction lecture(db);
+        lecture.start();
+        fb::Query q(db, lecture);
+        q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
+        for (q.execute(); !q.eof(); q.next()) {
+            QStringList cellules;
+            for (int i = 0; i < q.columnCount(); ++i)
+                cellules << (q.isNull(i) ? QStringLiteral("<null>") : QString::fromLatin1(q.asExactBytes(i).toHex()));
+            r << cellules.join(QLatin1Char('|'));
+        }
+        q.close();
+        lecture.commit();
+        return r;
+    };
+    const qint64 echeances = e.entier(QStringLiteral("SELECT COUNT(*) FROM ECHEANCIER"));
+    QVERIFY(echeances >= 300);
+    const qint64 attendues = e.entier(QStringLiteral("SELECT COUNT(*) FROM ECHEANCIER WHERE MOD(ECHE_ID, %1) = 0").arg(uneSur));
+    const QStringList avantEcheances = lignes(QStringLiteral("ECHEANCIER")), avantMessages = lignes(QStringLiteral("CLIENTS_MESSAGE"));
+
+    const ComptesModifications::Releve releve = ComptesModifications::lire(db);
+    tr.start();
+    for (const QString& i : instructions)
+        tr.executeImmediate(i);
+    const QList<CompteTable> comptes = ComptesModifications::difference(releve, ComptesModifications::lire(db));
+    QTemporaryDir dossier;
+    JournalAnnulation journal;
+    journal_annulation::EnteteJournal entete;
+    entete.creationBase = journal_annulation::creationBase(db);
+    entete.moment = QDateTime(QDate(2026, 12, 11), QTime(9, 30));
+    journal.creer(dossier.path(), entete);
+    StructuresTables structures(db, tr);
+    CaptureLignes capture(db, tr, structures);
+    journal.debuterOperation(QStringLiteral("essai"), capture.numeroTransaction(), comptes);
+    Comptage comptage(journal);
+    QList<TableTouchee> tables;
+    for (const CompteTable& c : comptes)
+        tables << TableTouchee::depuis(c);
+    capture.capturer(tables, comptage);
+    journal.terminerOperation();
+    tr.commit();
+    journal.marquer(true);
+    journal.fermer();
+    QList<int> modifiees;
+    for (auto it = comptage.natures.cbegin(); it != comptage.natures.cend(); ++it)
+        if (it.key().startsWith(QLatin1String("ECHEANCIER ")))
+            modifiees += it.value();
+    QCOMPARE(modifiees.size(), attendues);
+    QCOMPARE(modifiees.count(int(LigneChangee::Nature::Modification)), attendues);
+    QVERIFY(lignes(QStringLiteral("ECHEANCIER")) != avantEcheances);
+
+    const Annulation::Resultat r = Annulation(db).annuler(journal.chemin(), false);
+    QVERIFY2(r.issue == Annulation::Issue::Faite, qPrintable(r.texteEchec()));
+    QCOMPARE(lignes(QStringLiteral("ECHEANCIER")), avantEcheances);
+    QCOMPARE(lignes(QStringLiteral("CLIENTS_MESSAGE")), avantMessages);
 }
 
 QTEST_GUILESS_MAIN(TestLignes)
