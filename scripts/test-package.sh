@@ -79,7 +79,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 noms=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 # Computed by dpkg-shlibdeps (Qt, C++ runtime) plus what is loaded at run time.
 # Debian 13 renamed QtCore's package for 64-bit time (libqt6core6t64).
-for d in libqt6widgets6 libqt6xml6 'libqt6core6\(t64\)\?' 'libstdc++6' libc6 libfbclient2 qt6-qpa-plugins; do
+for d in libqt6widgets6 libqt6xml6 'libqt6core6\(t64\)\?' 'libstdc++6' libc6 libfbclient2 qt6-qpa-plugins qt6-translations-l10n; do
   grep -qx "$d" <<<"$noms" || echec "Depends lacks $d: $depends"
 done
 attendu="/opt/zelto/Program/module-special
