@@ -18,7 +18,7 @@ done
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine zip xvfb xauth
-          imagemagick firebird-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools)
+          imagemagick firebird-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-translations-l10n)
 # Debian 12 packages the 64-bit loader apart (wine64); Debian 13's wine holds it.
 if apt-cache show wine64 >/dev/null 2>&1; then packages+=(wine64); fi
 missing=()

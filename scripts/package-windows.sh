@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows package: a zip of the program, the DLLs it needs (stripped), the Qt plugins it
-# loads (platforms/, styles/) and the technician's text, to copy into the club product's
+# loads (platforms/, styles/), Qt's French texts (translations/) and the technician's text, to copy into the club product's
 # "Program" folder. Builds build-windows/ first (scripts/build-windows.sh).
 #   bash scripts/package-windows.sh [OUTPUT.zip]   (default: build-windows/module-special-VERSION-windows-x64.zip)
 set -euo pipefail
@@ -24,6 +24,10 @@ mkdir -p "$dossier/platforms" "$dossier/styles"
 cp "$qt/plugins/platforms/qwindows.dll" "$dossier/platforms/"
 cp "$qt/plugins/styles/"*.dll "$dossier/styles/"
 x86_64-w64-mingw32-strip --strip-unneeded "$dossier"/*.exe "$dossier"/*.dll "$dossier"/platforms/*.dll "$dossier"/styles/*.dll
+# Qt's own French texts (the file dialog's): Qt for MinGW has none, and a .qm file is the same
+# on every system, so Debian's is taken. The program looks for it in "translations" beside it.
+mkdir -p "$dossier/translations"
+cp /usr/share/qt6/translations/qtbase_fr.qm "$dossier/translations/"
 # The technician reads it with Notepad: CR LF line ends.
 sed 's/$/\r/' "$top/packaging/windows/LISEZMOI.txt" > "$dossier/LISEZMOI.txt"
 # The operator's guide beside the program, as the help window shows it (F1).

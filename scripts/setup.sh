@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12 or 13 (as root, or through sudo).
-# dpkg-dev and file: CPack's dependency computation; desktop-file-utils: the package test.
+# dpkg-dev and file: CPack's dependency computation; desktop-file-utils: the package test;
+# qt6-translations-l10n: Qt's own French texts (the file dialog's), which the window loads.
 # Each release's own Firebird: Debian 12 packages 3.0, Debian 13 packages 4.0 (whose client
 # library, libfbclient2, loads only 4.0's embedded engine).
 set -euo pipefail
@@ -10,7 +11,7 @@ if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" 
 fi
 packages=(
   build-essential cmake ninja-build
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-translations-l10n
   firebird-dev "firebird$firebird-server" "firebird$firebird-server-core" "firebird$firebird-utils"
   xvfb xauth x11-utils fonts-crosextra-carlito fonts-wine
   dpkg-dev file desktop-file-utils

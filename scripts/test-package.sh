@@ -79,7 +79,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 noms=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 # Computed by dpkg-shlibdeps (Qt, C++ runtime) plus what is loaded at run time.
 # Debian 13 renamed QtCore's package for 64-bit time (libqt6core6t64).
-for d in libqt6widgets6 libqt6xml6 'libqt6core6\(t64\)\?' 'libstdc++6' libc6 libfbclient2 qt6-qpa-plugins; do
+for d in libqt6widgets6 libqt6xml6 'libqt6core6\(t64\)\?' 'libstdc++6' libc6 libfbclient2 qt6-qpa-plugins qt6-translations-l10n; do
   grep -qx "$d" <<<"$noms" || echec "Depends lacks $d: $depends"
 done
 attendu="/opt/zelto/Program/module-special
@@ -132,6 +132,25 @@ else
   [ "$v" = "module-special $version" ] || echec "--version printed: $v"
 fi
 [ "$(ecart installe)" = "+$programme/zeltoQ58.conf " ] || echec "running the program left: $(ecart installe)"
+# The per-user folder is only read: no empty folder is left in the home.
+[ ! -e "$work/home/.config/Zelto System" ] || echec "the program created $work/home/.config/Zelto System"
+
+# Another account after root: the configuration root created names root's temporary folder
+# ($work/temp/ZeltoSystem/, mode 755), which that account cannot write; it gets its own in
+# TMPDIR, shared as /tmp is, and root's stands in nobody's way.
+chmod 755 "$work"
+mkdir -m 1777 "$work/partage"
+autre=$(id -u nobody)
+mkdir -m 700 "$work/home-autre" && chown nobody "$work/home-autre"
+setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+  env -i PATH=/usr/bin:/bin HOME="$work/home-autre" TMPDIR="$work/partage" LANG=C.UTF-8 \
+  module-special --config >"$work/config-autre" 2>"$work/config-autre.err" \
+  || { cat "$work/config-autre.err" >&2; echec "--config as nobody failed"; }
+grep -qx "Temporaire=$work/partage/ZeltoSystem-$autre/" "$work/config-autre" \
+  || echec "nobody's temporary folder: $(grep ^Temporaire= "$work/config-autre")"
+[ -d "$work/partage/ZeltoSystem-$autre" ] && [ "$(stat -c %u "$work/partage/ZeltoSystem-$autre")" = "$autre" ] \
+  || echec "nobody's temporary folder $work/partage/ZeltoSystem-$autre was not made for it"
+[ ! -e "$work/home-autre/.config" ] || echec "the program created $work/home-autre/.config"
 
 # --- remove: only the configuration stays -----------------------------------------------------
 dpkg_ -r module-special >/dev/null || echec "dpkg -r failed"

@@ -25,6 +25,7 @@ bash "$top/scripts/test-wine-programme.sh" "$build" || status=1
 paquet=$(mktemp -d)
 if bash "$top/scripts/package-windows.sh" "$paquet/module-special.zip" >/dev/null \
    && mkdir -p "$paquet/Zelto/Program" && (cd "$paquet/Zelto/Program" && unzip -q ../../module-special.zip) \
+   && [ -f "$paquet/Zelto/Program/translations/qtbase_fr.qm" ] \
    && [ "$(cd "$paquet/Zelto/Program" && "$wine" module-special.exe --version | tr -d '\r')" = "module-special 1.1.1.45" ] \
    && [ "$(cd "$paquet/Zelto/Program" && "$wine" module-special.exe --config | tr -d '\r' | sed -n 's/^Fichier=//p')" \
         = "Z:${paquet//\//\\}\\Zelto\\Program\\zeltoQ58.conf" ]; then

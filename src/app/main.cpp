@@ -3,6 +3,7 @@
 #include "commandes/CommandLine.h"
 #include "commandes/SignauxLot.h"
 #include "systeme/Environnement.h"
+#include "systeme/Francais.h"
 #include "systeme/Plateforme.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
 
     if (options.sansFenetre()) {
         QCoreApplication app(argc, argv);
+        francais::installer();
         return VerifierSortieStandard(ExecuterSansFenetre(options));
     }
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)

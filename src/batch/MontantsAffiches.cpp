@@ -1,6 +1,7 @@
 #include "batch/MontantsAffiches.h"
 
-#include <QLocale>
+#include "systeme/Francais.h"
+
 #include <cmath>
 
 namespace montants_affiches {
@@ -23,7 +24,7 @@ QString euro(const fb::Decimal& d)
     const auto deux = decimaux::versEchelle(d, 2);
     if (!deux)
         return QString();
-    const QLocale locale;
+    const QLocale locale = francais::locale();
     const qint64 v = deux->valeur;
     const quint64 absolu = v < 0 ? 0 - static_cast<quint64>(v) : static_cast<quint64>(v);
     QString t = QString::number(absolu / 100) + locale.decimalPoint()

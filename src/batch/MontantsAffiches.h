@@ -12,7 +12,8 @@ namespace montants_affiches {
 std::optional<fb::Decimal> depuisEditeur(double valeur, int decimales);
 double versEditeur(const fb::Decimal& d);
 
-// The amount with two decimals, the separator of the default locale, no grouping, then "€".
+// The amount with two decimals, the French separator whatever the machine's locale, no
+// grouping, then "€": "39,95€".
 QString euro(const fb::Decimal& d);
 
 } // namespace montants_affiches

@@ -109,7 +109,7 @@ public:
     // the empty balance message is asked of the operator: false when it was not confirmed.
     QString verifier(const ValeursOptions& v, bool& confirme);
 
-    // "dd/MM/yyyy hh:mm:ss - Terminé." in the workstation's formats.
+    // "dd/MM/yyyy HH:mm:ss - Terminé.", a French workstation's formats whatever the machine's.
     static QString texteFin(const QDateTime& moment);
     static QString texteResume(qint32 clients, qint32 erreurs);
     static QString texteInterruption(qint32 terminees, qint32 nombre);

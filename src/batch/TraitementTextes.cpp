@@ -1,9 +1,9 @@
 #include "batch/Traitement.h"
 
 #include "db/ComptesModifications.h"
+#include "systeme/Francais.h"
 
 #include <QDir>
-#include <QLocale>
 
 // The run's texts: the summary, the completion, the interruption and the failures shared by
 // several endings.
@@ -37,14 +37,10 @@ QStringList Traitement::Resultat::lignesComptes() const
 
 QString Traitement::texteFin(const QDateTime& moment)
 {
-    const QLocale locale;
-    QString texte = locale.toString(moment.date(), QLocale::ShortFormat);
-    if (moment.time() != QTime(0, 0)) {
-        // The workstation's long time format, without Qt's time-zone field.
-        QString format = locale.timeFormat(QLocale::LongFormat);
-        format.remove(QLatin1Char('t'));
-        texte += QLatin1Char(' ') + locale.toString(moment.time(), format.trimmed());
-    }
+    // A French workstation's short date and long time, whatever this machine's locale.
+    QString texte = francais::date(moment.date());
+    if (moment.time() != QTime(0, 0))
+        texte += QLatin1Char(' ') + francais::heure(moment.time());
     return texte + QStringLiteral(" - Terminé.");
 }
 

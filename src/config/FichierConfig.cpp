@@ -194,8 +194,9 @@ void LireFichierConfig()
     g_fichierLu.clear();
 
     const QString appData = DossierApplicationItinerant();
+    // Only read (the older per-user copy, the establishments): never created, so that no
+    // empty folder is left in the user's profile.
     ConfigPrg.DossierProfil = appData + QStringLiteral("/Zelto System/");
-    QDir().mkpath(ConfigPrg.DossierProfil);
 
     ConfigPrg.Temporaire = NormaliserDossierTemp(ConfigPrg.Temporaire);
 

@@ -43,7 +43,9 @@ QString NormaliserDossierTemp(const QString& dossier)
     else if (d.contains(QLatin1String("..")))
         d = CheminComplet(d);
     d = avecZeltoSystem(d);
-    if (!QDir().mkpath(d)) {
+    // A folder that another account created (the one a configuration file written by root
+    // names, say) is as good as none: this account's own is used instead.
+    if (!QDir().mkpath(d) || !DossierInscriptible(d)) {
         d = avecZeltoSystem(DossierTempDeBase());
         QDir().mkpath(d);
     }

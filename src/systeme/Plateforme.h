@@ -14,8 +14,13 @@ QString DossierApplicationItinerant();
 QString DossierApplicationLocal();
 // The temporary folder when the configuration gives none: the first of the system's variables
 // (TEMP, TMP; Linux adds TMPDIR and the system's folder) that gives 4 characters or more, with
-// a final "/"; "/" when none does (the root of the current drive, on Windows).
+// a final "/"; "/" when none does (the root of the current drive, on Windows). TMPDIR and the
+// system's folder are shared by every account on Linux: there the result is the user's own
+// "ZeltoSystem-<uid>/" inside them, so that no user's folder stands in another's way.
 QString DossierTempDeBase();
+// True when this account may create files in the folder. Linux asks the system; on Windows a
+// folder's read-only attribute says nothing of that, and the answer is always true.
+bool DossierInscriptible(const QString& dossier);
 
 // The machine's network name: on Windows asked for with room for 15 characters, as the club
 // product does (empty when it does not fit or cannot be had); on Linux the host name, whole.

@@ -1,11 +1,14 @@
 #include "systeme/Plateforme.h"
 
+#include "systeme/Environnement.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 QString DossierApplicationItinerant()
 {
@@ -25,15 +28,23 @@ QString DossierApplicationLocal()
 
 QString DossierTempDeBase()
 {
-    for (const char* variable : {"TEMP", "TMP", "TMPDIR"}) {
-        QString d = qEnvironmentVariable(variable).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (!d.endsWith(QLatin1Char('/')))
-            d += QLatin1Char('/');
-        if (d.size() >= 4)
+    const auto variable = [](const char* nom) {
+        const QString d = AvecSeparateurFinal(qEnvironmentVariable(nom).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        return d.size() >= 4 ? d : QString();
+    };
+    for (const char* nom : {"TEMP", "TMP"})
+        if (const QString d = variable(nom); !d.isEmpty())
             return d;
-    }
-    const QString systeme = QDir::tempPath();
-    return systeme.endsWith(QLatin1Char('/')) ? systeme : systeme + QLatin1Char('/');
+    // TMPDIR and the system's folder are every account's: each has its own folder in them.
+    QString partage = variable("TMPDIR");
+    if (partage.isEmpty())
+        partage = AvecSeparateurFinal(QDir::tempPath());
+    return partage + QStringLiteral("ZeltoSystem-%1/").arg(::getuid());
+}
+
+bool DossierInscriptible(const QString& dossier)
+{
+    return ::access(QFile::encodeName(dossier).constData(), W_OK | X_OK) == 0;
 }
 
 QString NomMachineReseau()

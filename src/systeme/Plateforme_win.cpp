@@ -56,6 +56,11 @@ QString DossierTempDeBase()
     return temp.size() >= 4 ? temp : variableAvecSeparateur("TMP");
 }
 
+bool DossierInscriptible(const QString&)
+{
+    return true;
+}
+
 QString NomMachineReseau()
 {
     wchar_t tampon[16] = {};

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -197,8 +198,11 @@ private Q_SLOTS:
         QCOMPARE(l.traitement.dernierApercu(), s.apercu);
 
         QMessageBox boite;
+        boite.setStandardButtons(QMessageBox::Ok);
         RecordingOperator op;
         ProposerApercu(boite, s.apercu, op);
+        // Esc still closes the summary, as "OK" does.
+        QCOMPARE(boite.escapeButton(), boite.button(QMessageBox::Ok));
         auto* voir = boite.findChild<QPushButton*>(QStringLiteral("btnVoirChangements"));
         QVERIFY(voir);
         voir->click();
@@ -239,6 +243,11 @@ private Q_SLOTS:
         for (int r = 0; r < f->modele()->rowCount(); ++r)
             tables << f->modele()->index(r, ApercuChangements::Table).data().toString();
         QVERIFY(std::is_sorted(tables.cbegin(), tables.cend()) || std::is_sorted(tables.crbegin(), tables.crend()));
+        // From the keyboard: Ctrl+T on a cell sorts on its column, as a click on its title.
+        f->grille()->setCurrentIndex(f->modele()->index(0, ApercuChangements::Client));
+        QTest::keyClick(f->grille(), Qt::Key_T, Qt::ControlModifier);
+        QTRY_COMPARE(trie.count(), 2);
+        QCOMPARE(titres->sortIndicatorSection(), int(ApercuChangements::Client));
 
         f->choisirFichier = [&] { return l.essai.dossier.filePath(QStringLiteral("export.csv")); };
         f->exporter();
@@ -247,7 +256,10 @@ private Q_SLOTS:
         f->exporter();
         QVERIFY2(op.textes(QStringLiteral("erreur")).value(0).contains(QStringLiteral("c'est un dossier")),
                  qPrintable(op.textes(QStringLiteral("erreur")).join(u'\n')));
-        f->close();
+        const QPointer<FenetreApercu> garde(f);
+        f->activateWindow();
+        QTest::keyClick(f->grille(), Qt::Key_Escape);
+        QTRY_VERIFY(!garde || !garde->isVisible());
     }
 };
 

@@ -1,5 +1,9 @@
-// The main window: layout, captions, fonts, run-time colours, navigation, quitting, version.
+// The main window: layout, captions, fonts, run-time colours, navigation, quitting, version,
+// French on an English machine.
 #include "common/EnvironnementIsole.h"
+#include "batch/MontantsAffiches.h"
+#include "batch/Traitement.h"
+#include "batch/widgets/EditeurMontant.h"
 #include "kit/widgets/Apparence.h"
 #include "kit/widgets/DBGridColor.h"
 #include "kit/widgets/LabelBouton.h"
@@ -10,7 +14,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontInfo>
+#include <QHash>
+#include <functional>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -61,6 +70,7 @@ private Q_SLOTS:
     void init()
     {
         ReinitialiserConfigPrg();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));   // an English machine
         m_fenetre = std::make_unique<TfrmMain>();
         m_fenetre->Timer1()->stop();   // no test wants the connection
         m_fenetre->show();
@@ -410,6 +420,48 @@ private Q_SLOTS:
         QCOMPARE(QApplication::exec(), code);
         QCOMPARE(quitte.count(), 1);
         QVERIFY(!m_fenetre->isVisible());
+    }
+
+    // What the operator reads on an English machine: Qt's dialogs, dates, amounts, in French.
+    void francais_data()
+    {
+        QTest::addColumn<QString>("quoi");
+        QTest::addColumn<QString>("texte");
+        QTest::newRow("file dialog: its folder") << "lookInLabel" << "Voir dans :";
+        QTest::newRow("file dialog: cancel") << "Cancel" << "Annuler";
+        QTest::newRow("file dialog: open") << "Open" << "&Ouvrir";
+        QTest::newRow("run's end") << "fin" << "13/12/2026 15:04:29 - Terminé.";
+        QTest::newRow("run's end at midnight") << "minuit" << "13/12/2026 - Terminé.";
+        QTest::newRow("article's price") << "prix" << "39,95€";
+        QTest::newRow("amount editor") << "editeur" << "39,95";
+        QTest::newRow("a new widget's locale") << "locale" << "fr_FR";
+    }
+
+    void francais()
+    {
+        QFETCH(QString, quoi);
+        QFETCH(QString, texte);
+        QFileDialog dialogue(m_fenetre.get());
+        dialogue.setOption(QFileDialog::DontUseNativeDialog);
+        auto* boutons = dialogue.findChild<QDialogButtonBox*>();
+        TEditeurMontant editeur;
+        editeur.setValue(39.95);
+        const QHash<QString, std::function<QString()>> textes{
+            {"lookInLabel", [&] { return dialogue.findChild<QLabel*>(quoi)->text(); }},
+            {"Cancel", [&] { return boutons->button(QDialogButtonBox::Cancel)->text(); }},
+            {"Open", [&] { return boutons->button(QDialogButtonBox::Open)->text(); }},
+            {"fin", [] { return Traitement::texteFin(QDateTime(QDate(2026, 12, 13), QTime(15, 4, 29))); }},
+            {"minuit", [] { return Traitement::texteFin(QDateTime(QDate(2026, 12, 13), QTime(0, 0))); }},
+            {"prix", [] { return montants_affiches::euro(fb::Decimal{3995, -2}); }},
+            {"editeur", [&] { return editeur.text(); }},
+            {"locale", [] { return QWidget().locale().name(); }},
+        };
+#ifdef Q_OS_WIN
+        if (QStringList{"lookInLabel", "Cancel", "Open"}.contains(quoi)
+            && QCoreApplication::translate("QFileDialog", "Look in:") == QLatin1String("Look in:"))
+            QSKIP("no qtbase_fr.qm in a translations folder beside the test program");
+#endif
+        QCOMPARE(textes.value(quoi)(), texte);
     }
 
     void version_data()

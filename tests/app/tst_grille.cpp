@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +76,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_dossier.isValid());
         IsolerEnvironnement(m_dossier);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));   // an English machine
     }
 
     // The grid of the overlap page, as the window sets it up.
@@ -283,12 +285,54 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), grille);
     }
 
+    // Ctrl+T on a cell is a click on its column's title: the preview's grid sorts itself, the
+    // overlap page's hears the click.
+    void triAuClavier_data()
+    {
+        QTest::addColumn<bool>("trieuse");
+        QTest::addColumn<bool>("cliquables");
+        QTest::addColumn<int>("appuis");
+        QTest::addColumn<int>("clics");
+        QTest::addColumn<QString>("premier");   // column 1 of the first row afterwards
+        QTest::newRow("preview: ascending") << true << true << 1 << 1 << "Nom0";
+        QTest::newRow("preview: twice, descending") << true << true << 2 << 2 << "Nom2";
+        QTest::newRow("overlaps: the click heard") << false << true << 1 << 1 << "Nom1";
+        QTest::newRow("titles without clicks") << false << false << 1 << 0 << "Nom1";
+    }
+
+    void triAuClavier()
+    {
+        QFETCH(bool, trieuse);
+        QFETCH(bool, cliquables);
+        QFETCH(int, appuis);
+        QFETCH(int, clics);
+        QFETCH(QString, premier);
+        TDBGridColor grille;
+        auto m = modele(3);
+        m->setData(m->index(0, 1), QStringLiteral("Nom1"));
+        m->setData(m->index(1, 1), QStringLiteral("Nom0"));
+        preparer(grille, m.get());
+        grille.horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        grille.setSortingEnabled(trieuse);
+        grille.horizontalHeader()->setSectionsClickable(cliquables);
+        QSignalSpy clique(grille.horizontalHeader(), &QHeaderView::sectionClicked);
+        grille.show();
+        grille.setCurrentIndex(m->index(2, 1));
+        for (int i = 0; i < appuis; ++i)
+            QTest::keyClick(&grille, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(clique.count(), clics);
+        QVERIFY(!clics || clique.constLast().constFirst().toInt() == 1);
+        QCOMPARE(m->index(0, 1).data().toString(), premier);
+    }
+
     void texteEdition_data()
     {
         QTest::addColumn<QVariant>("valeur");
         QTest::addColumn<QString>("texte");
         QTest::newRow("date") << QVariant(QDate(2024, 1, 31)) << "31/01/2024";
         QTest::newRow("integer") << QVariant(qlonglong(1234567)) << "1234567";
+        QTest::newRow("amount, French on any machine") << QVariant(39.95) << "39,95";
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 12, 13), QTime(15, 4, 29))) << "13/12/2026 15:04:29";
         QTest::newRow("text") << QVariant(QStringLiteral("L'Écluse")) << "L'Écluse";
         QTest::newRow("null") << QVariant() << "";
     }

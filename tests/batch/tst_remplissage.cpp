@@ -74,7 +74,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("echelle");
         QTest::addColumn<QString>("attendu");
         QTest::newRow("French") << "fr_FR" << qint64(399500) << -4 << QStringLiteral("39,95€");
-        QTest::newRow("English") << "en_US" << qint64(399500) << -4 << QStringLiteral("39.95€");
+        // What a person reads is French whatever the machine's locale.
+        QTest::newRow("English machine") << "en_US" << qint64(399500) << -4 << QStringLiteral("39,95€");
+        QTest::newRow("German machine, negative") << "de_DE" << qint64(-399500) << -4 << QStringLiteral("-39,95€");
         QTest::newRow("rounded") << "fr_FR" << qint64(124950) << -4 << QStringLiteral("12,50€");
         QTest::newRow("no grouping") << "fr_FR" << qint64(12345600) << -4 << QStringLiteral("1234,56€");
         QTest::newRow("whole") << "fr_FR" << qint64(40) << 0 << QStringLiteral("40,00€");

@@ -77,14 +77,14 @@ private Q_SLOTS:
             QCOMPARE(cles.join(','), QStringLiteral("Nom,IPServeur,PortDonnee,Alias,Centre,ServeurChoisi,Racine,Temporaire,NiveauDebug,Fichier"));
         }
 
-        // Nothing but the named folders is written: the configuration file, the per-user folder
-        // and the temporary folders with their logs.
+        // Nothing but the named folders is written: the configuration file and the temporary
+        // folders with their logs; the per-user folder is only read, never created.
         QStringList ecrits;
         QDirIterator it(dir.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext())
             ecrits << it.next().mid(dir.path().size());
         for (const QString& e : ecrits)
-            QVERIFY2(QRegularExpression("^/(R(/Program(/zeltoQ58\\.conf)?)?|home|config(/Zelto System)?|temp(/ZeltoSystem(/Log - \\d{6} -  - Outils\\.txt)?)?|log(/ZeltoSystem(/.*)?)?)$")
+            QVERIFY2(QRegularExpression("^/(R(/Program(/zeltoQ58\\.conf)?)?|home|config|temp(/ZeltoSystem(/Log - \\d{6} -  - Outils\\.txt)?)?|log(/ZeltoSystem(/.*)?)?)$")
                          .match(e).hasMatch(), qPrintable(e));
         if (contenu == "-")
             QVERIFY(QString::fromUtf8(lireOctets(dir.path() + "/temp/ZeltoSystem/" + ecrits.filter("Log - ").value(0).section('/', -1)))

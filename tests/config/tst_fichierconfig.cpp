@@ -91,6 +91,9 @@ private Q_SLOTS:
         QCOMPARE(ConfigPrg.Centre, qint64(-1));
         QCOMPARE(ConfigPrg.MotDePasse, QString::fromLatin1(kMotDePasseParDefaut));
         QCOMPARE(ConfigPrg.DossierProfil, profil());
+#ifndef Q_OS_WIN   // Wine's roaming folder is the prefix's, shared by the suites' runs
+        QVERIFY(!QFileInfo::exists(profil()));   // only read: no empty folder in the profile
+#endif
         QCOMPARE(FichierConfigLu(), conf());
         QCOMPARE(journal(), QString());
     }

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 class TestEnvironnement : public QObject
 {
@@ -241,6 +244,19 @@ private Q_SLOTS:
         QCOMPARE(NormaliserDossierTemp(entree), attendu);
         QVERIFY(QFileInfo(attendu).isDir());
     }
+#ifndef Q_OS_WIN
+    // A folder this account cannot write (another's, named by a shared configuration file) is
+    // no log folder: the account's own takes its place.
+    void dossierDUnAutreCompte()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root writes in any folder; scripts/test-package.sh checks this with another account");
+        QDir().mkpath(d("autre/ZeltoSystem"));
+        QFile::setPermissions(d("autre/ZeltoSystem"), QFile::ReadOwner | QFile::ExeOwner);
+        QCOMPARE(NormaliserDossierTemp(d("autre")), d("temp/ZeltoSystem/"));
+        QFile::setPermissions(d("autre/ZeltoSystem"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+#endif
     void normaliserDossierTempVariables_data()
     {
         QTest::addColumn<QByteArray>("temp");
@@ -251,7 +267,9 @@ private Q_SLOTS:
         // The folder at the root of the current drive, here the Wine prefix's C:.
         QTest::newRow("both unset: the drive's root") << QByteArray() << QByteArray() << "/ZeltoSystem/";
 #else
-        QTest::newRow("both unset: TMPDIR") << QByteArray() << QByteArray() << "@/tmpdir/ZeltoSystem/";
+        // TMPDIR is every account's: each has its own folder in it.
+        QTest::newRow("both unset: TMPDIR") << QByteArray() << QByteArray()
+                                            << QStringLiteral("@/tmpdir/ZeltoSystem-%1/").arg(::getuid());
 #endif
     }
     void normaliserDossierTempVariables()

@@ -117,6 +117,7 @@ void FenetreApercu::creerGrille()
 {
     m_grille = new TDBGridColor(this);
     m_grille->setObjectName(QStringLiteral("DBGridApercu"));
+    m_grille->setAccessibleName(QStringLiteral("Changements de la simulation"));
     m_grille->LignesPaires = kBleuLigne;
     m_grille->LignesImpaires = clWindow;
     m_grille->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -214,6 +215,9 @@ void ProposerApercu(QMessageBox& boite, std::shared_ptr<const ApercuChangements>
         return;
     QPushButton* voir = boite.addButton(QStringLiteral("Voir les changements"), QMessageBox::ActionRole);
     voir->setObjectName(QStringLiteral("btnVoirChangements"));
+    // With a second button the box has no escape of its own any more: Esc is "OK" again.
+    if (QAbstractButton* ok = boite.button(QMessageBox::Ok))
+        boite.setEscapeButton(ok);
     QWidget* fenetre = boite.parentWidget();
     QObject::connect(voir, &QPushButton::clicked, fenetre ? fenetre : voir, [apercu, fenetre, &operateur] {
         auto* f = new FenetreApercu(apercu, operateur, fenetre);

@@ -18,6 +18,7 @@
 #include "overlap/ControleurDoublons.h"
 #include "config/ConfigPrg.h"
 #include "config/FichierConfig.h"
+#include "systeme/Francais.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -44,6 +45,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     : TFormZelto(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
+    // French for what the operator reads, whatever the machine's locale: the pages' editors,
+    // the boxes and Qt's own dialogs (the CSV chooser).
+    francais::installer();
+    setLocale(francais::locale());
     // A tool window is not counted by quitOnLastWindowClosed: closing it quits explicitly
     // (closeEvent), and nothing else may. Left on, the rule would take the close of a box, a
     // dialog or a chooser for the close of the program's last window and end the process,

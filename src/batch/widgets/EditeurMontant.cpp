@@ -1,12 +1,15 @@
 #include "batch/widgets/EditeurMontant.h"
 
 #include "db/Decimal.h"
+#include "systeme/Francais.h"
 
 #include <QLineEdit>
 #include <QLocale>
 
 TEditeurMontant::TEditeurMontant(QWidget* parent) : QDoubleSpinBox(parent)
 {
+    // Typed and shown the French way ("1 234,50") whatever the machine's locale.
+    setLocale(francais::locale());
     setDecimals(2);
     setRange(-double(decimaux::kCentimesMax) / 100, double(decimaux::kCentimesMax) / 100);
     setGroupSeparatorShown(true);

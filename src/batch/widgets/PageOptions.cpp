@@ -35,6 +35,34 @@ struct Type
 };
 const Type kTypes[] = {{"Alerte1", "Alerte", 1}, {"Message1", "Message", 2}, {"Remarque1", "Remarque", 0}};
 
+// What a screen reader calls each field, whole (the labels beside them, "Entre", "et", say
+// little alone), and the label that stands for it (its buddy). A list would otherwise be
+// named by its current item.
+struct NomChamp
+{
+    const char* champ;
+    const char* etiquette;   // none for the message fields
+    const char* nom;
+};
+const NomChamp kNomsChamps[] = {
+    {"Memo1", nullptr, "Texte du message à créer"},
+    {"edtDateInc", "Label2", "Date de début du report"},
+    {"edtDate2Inc", "Label15", "Date de fin du report"},
+    {"edtDateEch", "Label10", "Date de l'échéance à créer"},
+    {"cbModes", "Label11", "Mode de paiement de l'échéance à créer"},
+    {"cbArticle", "Label12", "Article (accès) de l'échéance à créer"},
+    {"edtDateAnnul", "Label16", "Date de paiement des prélèvements à annuler"},
+    {"cbModes2", "Label17", "Mode de paiement des prélèvements à annuler"},
+    {"edtDateEch1", "Label28", "Première date des échéances à modifier"},
+    {"edtDateEch2", "Label29", "Dernière date des échéances à modifier"},
+    {"edtMontant3", "Label23", "Montant minimum des échéances à modifier"},
+    {"edtMontant4", "Label24", "Montant maximum des échéances à modifier"},
+    {"cbModes4", "Label25", "Mode de paiement des échéances à modifier"},
+    {"edtValeur1", "Label27", "Modification du montant des échéances (pourcentage ou montant)"},
+    {"cbArticle2", "lblArticle", "Article de la remise à 0 des soldes"},
+    {"mmoSolde", nullptr, "Message de la remise à 0 des soldes"},
+};
+
 } // namespace
 
 // The page's sections, one per operation in the page's order, then the message type.
@@ -93,6 +121,7 @@ PageOptions::PageOptions(QWidget* tsOption, ControleurOptions& controleur)
     sections.solde();
     sections.typeMessage();
     colonne->addStretch();
+    nommerChamps();
     connecter();
     synchroniserTout();
 }
@@ -212,6 +241,7 @@ void PageOptions::Sections::typeMessage()
     p.m_jvArrowButton1 = new QToolButton(contenu);
     p.m_jvArrowButton1->setObjectName(QStringLiteral("JvArrowButton1"));
     p.m_jvArrowButton1->setText(QStringLiteral("A"));
+    p.m_jvArrowButton1->setAccessibleName(QStringLiteral("Type du message de la remise à 0 des soldes"));
     p.m_jvArrowButton1->setPopupMode(QToolButton::InstantPopup);
     p.m_popupMenu1 = new QMenu(p.m_jvArrowButton1);
     p.m_popupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -232,6 +262,17 @@ void PageOptions::Sections::typeMessage()
     ligne->addStretch();
     ligne->addWidget(p.m_jvArrowButton1);
     colonne->addLayout(ligne);
+}
+
+void PageOptions::nommerChamps()
+{
+    for (const NomChamp& n : kNomsChamps) {
+        QWidget* champ = m_champs.value(QLatin1String(n.champ));
+        Q_ASSERT(champ);
+        champ->setAccessibleName(QString::fromUtf8(n.nom));
+        if (n.etiquette)
+            m_etiquettes.value(QLatin1String(n.etiquette))->setBuddy(champ);
+    }
 }
 
 void PageOptions::connecter()

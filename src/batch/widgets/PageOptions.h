@@ -40,6 +40,7 @@ private:
     QWidget* panneau(QWidget* parent, const QString& nom);
 
     void synchroniserTout();
+    void nommerChamps();
     void synchroniserCase(CaseOption c);
     void synchroniserVisibilite(const QString& nom);
     void synchroniserListe(const QString& nom);

@@ -72,6 +72,10 @@ void PageSelection::creerChoixFichier()
     m_parcourir->setFixedSize(21, 21);
     ligne->addWidget(m_champFichier);
     ligne->addWidget(m_parcourir);
+    // Named for a screen reader by what they are, not by the path they hold or their "…".
+    m_label1->setBuddy(m_champFichier);
+    m_champFichier->setAccessibleName(QStringLiteral("Fichier CSV des numéros de clients"));
+    m_parcourir->setAccessibleName(QStringLiteral("Parcourir"));
 }
 
 void PageSelection::relier()

@@ -1,9 +1,12 @@
 #include "kit/widgets/DBGridColor.h"
 
+#include "systeme/Francais.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -102,15 +105,15 @@ QString TDBGridColor::texteEdition(const QModelIndex& index)
     const QVariant valeur = index.data(Qt::EditRole);
     if (valeur.isNull())
         return {};
-    // Dates as the workstation's short date format writes them.
+    // Dates and numbers as a French workstation writes them.
     switch (valeur.typeId()) {
     case QMetaType::QDate:
-        return valeur.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return francais::date(valeur.toDate());
     case QMetaType::QDateTime:
-        return valeur.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        return francais::dateHeure(valeur.toDateTime());
     case QMetaType::Double:
     case QMetaType::Float:
-        return QLocale().toString(valeur.toDouble(), 'g', 15);
+        return francais::nombre(valeur.toDouble());
     default:
         return valeur.toString();
     }
@@ -175,6 +178,38 @@ bool TDBGridColor::focusNextPrevChild(bool suivant)
             return QWidget::focusNextPrevChild(suivant);
     }
     return QTableView::focusNextPrevChild(suivant);
+}
+
+void TDBGridColor::keyPressEvent(QKeyEvent* evenement)
+{
+    if (evenement->keyCombination() == kToucheTri) {
+        trierColonneCourante();
+        evenement->accept();
+        return;
+    }
+    QTableView::keyPressEvent(evenement);
+}
+
+void TDBGridColor::trierColonneCourante()
+{
+    QHeaderView* titres = horizontalHeader();
+    const int colonne = currentIndex().column();
+    if (colonne < 0 || !titres->sectionsClickable())
+        return;
+    // As QHeaderView turns its indicator on a click: the other way on the same column; on
+    // another, the order the model asks for, else the one shown, else ascending.
+    if (titres->isSortIndicatorShown()) {
+        Qt::SortOrder ordre = titres->sortIndicatorOrder();
+        if (titres->sortIndicatorSection() == colonne) {
+            ordre = ordre == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
+        } else if (model()) {
+            const QVariant initial = model()->headerData(colonne, Qt::Horizontal, Qt::InitialSortOrderRole);
+            if (initial.canConvert<int>())
+                ordre = static_cast<Qt::SortOrder>(initial.toInt());
+        }
+        titres->setSortIndicator(colonne, ordre);
+    }
+    Q_EMIT titres->sectionClicked(colonne);
 }
 
 QColor TDBGridColor::couleurTexte(bool selectionnee) const

@@ -45,9 +45,16 @@ public:
     QColor couleurFond(const QModelIndex& index, bool selectionnee) const;
     QColor couleurTexte(bool selectionnee) const;
 
+    // The keyboard's click on the title of the current cell's column (Ctrl+T): the same
+    // turn of the sort indicator and the same sectionClicked as the mouse's, when the titles
+    // take clicks.
+    static constexpr QKeyCombination kToucheTri{Qt::CTRL, Qt::Key_T};
+    void trierColonneCourante();
+
 protected:
     // With Tab moving between columns, Tab goes through the current row's cells and leaves the
     // grid from its last column (Shift+Tab from its first), rather than going round every cell
     // of every row and keeping the keyboard in.
     bool focusNextPrevChild(bool suivant) override;
+    void keyPressEvent(QKeyEvent* evenement) override;
 };

@@ -62,6 +62,7 @@ void PageDoublons::construireGrille()
 {
     m_grille = new TDBGridColor(m_page);
     m_grille->setObjectName(QStringLiteral("DBGridColor1"));
+    m_grille->setAccessibleName(QStringLiteral("Echéances dont les dates se chevauchent"));
     m_grille->LignesBicolores = true;
     m_grille->LignesPaires = kBleuLigne;
     m_grille->LignesImpaires = clWindow;
