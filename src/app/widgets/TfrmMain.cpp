@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -202,6 +203,10 @@ void TfrmMain::activerPage(int index)
 void TfrmMain::Timer1Timer()
 {
     m_timer1->stop();
+    // The configuration could not be created: the default server would be tried as if it were
+    // the club's.
+    if (m_operateur && !EchecCreationConfig().isEmpty() && !QFileInfo(FichierConfigLu()).isFile())
+        m_operateur->avertissement(TexteConfigAbsente(FichierConfigLu(), EchecCreationConfig()));
     if (surConnexion)
         surConnexion();
     // Once connected with a valid centre, the selection page takes its start state, once.
