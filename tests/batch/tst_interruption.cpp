@@ -407,7 +407,14 @@ private Q_SLOTS:
         QVERIFY2(erreurs.at(0).startsWith(QStringLiteral("Le traitement s'est arrêté sur une erreur inattendue :\r\n"
                                                          "Error writing data to the connection.")),
                  qPrintable(erreurs.at(0)));
-        QVERIFY(erreurs.at(0).endsWith(QStringLiteral("Vérifiez la connexion au serveur et la base, puis relancez le traitement.")));
+        // What is committed and what is not, and the undo before any new run, offered on the page.
+        for (const QString& attendu :
+             {QStringLiteral("Enregistré avant l'erreur, et qui le reste : le report d'un mois des prélèvements.\r\n"
+                             "Non fait (rien n'en est enregistré) : la création des messages, la création des échéances."),
+              QStringLiteral("« Défaire le dernier traitement », ou --annuler ")})
+            QVERIFY2(erreurs.at(0).contains(attendu), qPrintable(erreurs.at(0)));
+        QVERIFY(!erreurs.at(0).contains(QStringLiteral("relancez le traitement")));
+        QVERIFY(w.f.btnDefaire()->isVisible() && w.f.btnDefaire()->isEnabled());
         commandesRendues();
         QVERIFY(!w.e.session.trZelto.isActive());
         // Read with the embedded engine: the server holds the file no more.
