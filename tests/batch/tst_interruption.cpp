@@ -13,8 +13,10 @@
 #include "common/RecordingOperator.h"
 #include "common/ServeurPrive.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -353,6 +355,41 @@ private Q_SLOTS:
         QCOMPARE(op.textes(QStringLiteral("question")), QStringList{QStringLiteral("Pas de message (solde) saisi, continuer ?")});
         QCOMPARE(f.pageActive(), int(TfrmMain::PageOption));
         QVERIFY(op.details.value(0).startsWith(QStringLiteral("mSQL7 ")));
+    }
+
+    // The run ends while the question about quitting is open: the question goes by itself and
+    // the summary follows, over a run page that can be used.
+    void questionDeFermetureALaFin()
+    {
+        Fenetre w;
+        QVERIFY(w.lancerJusquAuxMessages());
+        bool parSecurite = false;
+        w.op.poserQuestion = [&](const QString& texte) {
+            QMessageBox boite(QMessageBox::Question, QStringLiteral("Confirmation"), texte,
+                              QMessageBox::Yes | QMessageBox::No, &w.f);
+            QTimer fin;   // once the box is up, the run is ended from elsewhere (as by a signal)
+            fin.setInterval(20);
+            QObject::connect(&fin, &QTimer::timeout, &boite, [&] {
+                if (QApplication::activeModalWidget() == &boite && w.f.traitementEnCours()) {
+                    fin.stop();
+                    w.f.traitement()->interrompre();
+                }
+            });
+            fin.start();
+            // A box the end left open is closed here, so that the test never hangs.
+            QTimer::singleShot(30000, &boite, [&] {
+                parSecurite = true;
+                boite.reject();
+            });
+            return boite.exec() == QMessageBox::Yes;
+        };
+        QTimer::singleShot(0, &w.f, [&] { w.f.close(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!w.f.traitementEnCours() && w.op.textes(QStringLiteral("question")).size() == 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 60000);
+        QVERIFY(!parSecurite);
+        QVERIFY(w.f.isVisible());
+        QCOMPARE(w.op.textes(QStringLiteral("information")).size(), 1);
+        QVERIFY(w.f.btnTraiter()->isEnabled());
     }
 
     // Closing during the run asks; "no" leaves it running, "yes" interrupts it and closes.

@@ -19,6 +19,8 @@
 #include "config/FichierConfig.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -261,6 +263,11 @@ void TfrmMain::suivreTraitement(bool enCours)
         activerPage(PageGo);
         return;
     }
+    // The question about quitting asks about a run that is no more: it goes, so that the
+    // summary comes on top of a page the operator can use.
+    if (m_questionFermeture)
+        if (auto* boite = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            boite->reject();
 }
 
 void TfrmMain::apresTraitement()
@@ -377,9 +384,13 @@ void TfrmMain::closeEvent(QCloseEvent* evenement)
     if (m_pageTraitement->enCours()) {
         // The run owns the connection: it is interrupted and the window closes once it ends.
         evenement->ignore();
-        if (m_fermerApres
-            || !m_operateur->question(QStringLiteral("Un traitement est en cours.\r\n"
-                                                     "L'interrompre et quitter le programme ?")))
+        if (m_fermerApres || m_questionFermeture)
+            return;
+        m_questionFermeture = true;
+        const bool oui = m_operateur->question(QStringLiteral("Un traitement est en cours.\r\n"
+                                                              "L'interrompre et quitter le programme ?"));
+        m_questionFermeture = false;
+        if (!oui)
             return;
         if (!m_pageTraitement->enCours()) {   // it ended while the question was asked
             close();
