@@ -6,6 +6,7 @@
 #include "db/Decimal.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -49,6 +50,44 @@ const Cle* trouverCle(const QString& section, const QString& nom)
         if (section.compare(c.section, Qt::CaseInsensitive) == 0 && nom.compare(c.nom, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
+}
+
+// Each key as the operator knows its field on the pages, the key after it for the technician:
+// "la date de début du report (edtDateInc)".
+QString champVu(const QString& cle, const QString& suite = QString())
+{
+    static const QHash<QString, QString> noms = {
+        {QStringLiteral("rgSource"), QStringLiteral("la source des clients")},
+        {QStringLiteral("JvFilenameEdit1"), QStringLiteral("le fichier CSV des clients")},
+        {QStringLiteral("cbxMultiCentre"), QStringLiteral("la case « Multi Centre »")},
+        {QStringLiteral("cbMsg"), QStringLiteral("la case « Créer un message »")},
+        {QStringLiteral("cbIncPrel"), QStringLiteral("la case « Repousser 1 mois les prélèvements »")},
+        {QStringLiteral("cbCreate"), QStringLiteral("la case « Créer une échéance »")},
+        {QStringLiteral("cbAnnulation"), QStringLiteral("la case « Annuler les prélèvements »")},
+        {QStringLiteral("cbModifMontant"), QStringLiteral("la case « Modifier les montants de toutes les échéances »")},
+        {QStringLiteral("cbModifMontant2"), QStringLiteral("la case « Modifier le montant de la prochaine échéance »")},
+        {QStringLiteral("cbSolde"), QStringLiteral("la case « Remise à 0 des soldes »")},
+        {QStringLiteral("Memo1"), QStringLiteral("le message")},
+        {QStringLiteral("mmoSolde"), QStringLiteral("le message de la remise à 0 des soldes")},
+        {QStringLiteral("edtDateInc"), QStringLiteral("la date de début du report")},
+        {QStringLiteral("edtDate2Inc"), QStringLiteral("la date de fin du report")},
+        {QStringLiteral("edtDateEch"), QStringLiteral("la date de l'échéance créée")},
+        {QStringLiteral("edtDateAnnul"), QStringLiteral("la date de paiement des prélèvements à annuler")},
+        {QStringLiteral("edtDateEch1"), QStringLiteral("la date de début des échéances à modifier")},
+        {QStringLiteral("edtDateEch2"), QStringLiteral("la date de fin des échéances à modifier")},
+        {QStringLiteral("edtMontant3"), QStringLiteral("le montant 1 des échéances à modifier")},
+        {QStringLiteral("edtMontant4"), QStringLiteral("le montant 2 des échéances à modifier")},
+        {QStringLiteral("edtValeur1"), QStringLiteral("le pourcentage ou le montant à ajouter")},
+        {QStringLiteral("rgChoix2"), QStringLiteral("le choix « Pourcent. » ou « Fixe »")},
+        {QStringLiteral("cbModes"), QStringLiteral("le mode de paiement de l'échéance créée")},
+        {QStringLiteral("cbModes2"), QStringLiteral("le mode de paiement des prélèvements à annuler")},
+        {QStringLiteral("cbModes4"), QStringLiteral("le mode de paiement des échéances à modifier")},
+        {QStringLiteral("cbArticle"), QStringLiteral("l'article de l'échéance créée")},
+        {QStringLiteral("cbArticle2"), QStringLiteral("l'article de la remise à 0 des soldes")},
+        {QStringLiteral("MessageType"), QStringLiteral("le type du message de la remise à 0 des soldes")},
+    };
+    const QString nom = noms.value(cle);
+    return nom.isEmpty() ? cle + suite : QStringLiteral("%1 (%2%3)").arg(nom, cle, suite);
 }
 
 QString nomFichier(const QString& chemin)
@@ -115,13 +154,16 @@ public:
         const int source = m_job.rgSource.value_or(ControleurSelection::ClientsActifs);
         for (const CaseOperation& d : CasesOperations())
             if (m_job.cochee(d.id) && !d.sources.isEmpty() && !d.sources.contains(source))
-                refuserJob(m_fichier, QStringLiteral("%1=1 n'est pas possible avec rgSource=%2 : %3")
-                                          .arg(d.nom).arg(source).arg(d.raisonSource));
+                refuserJob(m_fichier, QStringLiteral("%1 n'est pas possible avec %2 : %3")
+                                          .arg(champVu(d.nom, QStringLiteral("=1")),
+                                               champVu(QStringLiteral("rgSource"), QStringLiteral("=%1").arg(source)),
+                                               d.raisonSource));
         for (const CaseOperation& d : CasesOperations())
             for (CaseOption exclue : d.exclues)
                 if (m_job.cochee(d.id) && m_job.cochee(exclue))
-                    refuserJob(m_fichier, QStringLiteral("%1=1 et %2=1 s'excluent : n'en cochez qu'une.")
-                                              .arg(d.nom, ControleurOptions::nomCase(exclue)));
+                    refuserJob(m_fichier, QStringLiteral("%1 et %2 s'excluent : n'en cochez qu'une.")
+                                              .arg(champVu(d.nom, QStringLiteral("=1")),
+                                                   champVu(ControleurOptions::nomCase(exclue), QStringLiteral("=1"))));
         if (source == ControleurSelection::FichierCsv && !m_job.JvFilenameEdit1)
             refuserJob(m_fichier,
                        QStringLiteral("rgSource=0 demande le fichier CSV des clients dans la clé JvFilenameEdit1."));
@@ -194,8 +236,18 @@ private:
 
     [[noreturn]] void refuserValeur(const QString& attendu) const
     {
-        refuserLigne(QStringLiteral("valeur « %1 » de la clé « %2 » non valide (attendu : %3).")
-                         .arg(entree::extrait(m_valeur), m_nom, attendu));
+        refuserLigne(QStringLiteral("valeur « %1 » de %2 non valide (attendu : %3).")
+                         .arg(entree::extrait(m_valeur), champVu(m_nom), attendu));
+    }
+
+    // The database holds 8-bit Windows-1252 texts: another character would arrive as "?".
+    void verifierCaracteres(const QString& texte) const
+    {
+        const QString c = texte::horsCp1252(texte);
+        if (!c.isEmpty())
+            refuserLigne(QStringLiteral("%1 contient le caractère %2, que la base du club ne peut pas enregistrer : "
+                                        "retirez-le ou remplacez-le.")
+                             .arg(champVu(m_nom), texte::nommerCaractere(c)));
     }
 
     int entier(int maximum, const QString& attendu) const
@@ -219,11 +271,12 @@ private:
     {
         const QString texte = texteJob(m_valeur);
         const ChampTexte& champ = ChampNomme(ChampsTexte(), m_nom);
+        verifierCaracteres(texte);
         const qsizetype place = champ.place(texte);
         if (place > champ.placeMax)
-            refuserLigne(QStringLiteral("le texte de la clé « %1 » prendrait %2 caractères dans la base, "
-                                        "qui en reçoit %3 au plus : raccourcissez-le.")
-                             .arg(m_nom).arg(place).arg(champ.placeMax));
+            refuserLigne(QStringLiteral("%1 prendrait %2 caractères dans la base, qui en reçoit %3 au plus : "
+                                        "raccourcissez-le.")
+                             .arg(champVu(m_nom)).arg(place).arg(champ.placeMax));
         m_job.textes.insert(m_nom, texte);
     }
 
@@ -231,8 +284,11 @@ private:
     {
         static const QRegularExpression forme(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
         const QDate d = QDate::fromString(m_valeur, QStringLiteral("yyyy-MM-dd"));
-        if (!forme.match(m_valeur).hasMatch() || !d.isValid())
+        if (!forme.match(m_valeur).hasMatch())
             refuserValeur(QStringLiteral("une date aaaa-mm-jj"));
+        // Well written but not in the calendar: the date itself is the fault, not its form.
+        if (!d.isValid())
+            refuserLigne(QStringLiteral("%1 : %2 n'existe pas.").arg(champVu(m_nom), m_valeur));
         m_job.dates.insert(m_nom, d);
     }
 
@@ -241,10 +297,13 @@ private:
         static const QRegularExpression nombre(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]{0,2})?$"));
         const auto d = decimaux::depuisTexte(m_valeur, 2);
         if ((d && qAbs(d->valeur) > decimaux::kCentimesMax) || (!d && nombre.match(m_valeur).hasMatch()))
-            refuserLigne(QStringLiteral("valeur « %1 » de la clé « %2 » trop grande (les montants vont de -%3 à %3).")
-                             .arg(entree::extrait(m_valeur), m_nom, fb::Decimal{decimaux::kCentimesMax, -2}.texte()));
+            refuserLigne(QStringLiteral("valeur « %1 » de %2 trop grande (les montants vont de -%3 à %3).")
+                             .arg(entree::extrait(m_valeur), champVu(m_nom),
+                                  fb::Decimal{decimaux::kCentimesMax, -2}.texte()));
         if (!d)
             refuserValeur(QStringLiteral("un nombre, un point pour les décimales, deux décimales au plus"));
+        if (d->valeur < 0 && ChampNomme(ChampsMontant(), m_nom).positif)
+            refuserValeur(QStringLiteral("un montant positif ou nul"));
         m_job.montants.insert(m_nom, *d);
     }
 
@@ -324,18 +383,19 @@ void FichierLot::appliquer(ControleurSelection& selection, ControleurOptions& op
             continue;
         options.setCoche(c, true);
         if (!options.coche(c))
-            throw ErreurFichierLot(QStringLiteral("Fichier de lot « %1 : %2=1 n'a pas pu être coché (voir le "
+            throw ErreurFichierLot(QStringLiteral("Fichier de lot « %1 : %2 n'a pas pu être cochée (voir le "
                                                   "message ci-dessus) ; rien n'a été traité.")
-                                       .arg(fichier(ControleurOptions::nomCase(c)), ControleurOptions::nomCase(c)));
+                                       .arg(fichier(ControleurOptions::nomCase(c)),
+                                            champVu(ControleurOptions::nomCase(c), QStringLiteral("=1"))));
     }
 
     if (rgChoix2)
         options.setRgChoix2(*rgChoix2);
     for (auto it = dates.cbegin(); it != dates.cend(); ++it) {
         if (!options.setDate(it.key(), *it))
-            throw ErreurFichierLot(QStringLiteral("Fichier de lot « %1 : la date %2=%3 précède la plus petite date "
-                                                  "permise, %4.")
-                                       .arg(fichier(it.key()), it.key(), it->toString(QStringLiteral("yyyy-MM-dd")),
+            throw ErreurFichierLot(QStringLiteral("Fichier de lot « %1 : %2 précède la plus petite date permise, %3.")
+                                       .arg(fichier(it.key()),
+                                            champVu(it.key(), QLatin1Char('=') + it->toString(QStringLiteral("yyyy-MM-dd"))),
                                             options.dateMinimum(it.key()).toString(QStringLiteral("yyyy-MM-dd"))));
     }
     for (auto it = montants.cbegin(); it != montants.cend(); ++it)

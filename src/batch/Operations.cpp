@@ -4,6 +4,7 @@
 #include "batch/ControleurSelection.h"
 #include "db/Modeles.h"
 #include "operator/OperatorInterface.h"
+#include "systeme/Texte.h"
 
 // Each operation's checks, filling and boxes' click handling, then the tables that name them.
 
@@ -12,29 +13,46 @@ namespace {
 using namespace remplissage;
 
 const QString kDates = QStringLiteral("La date de fin ne peut être inférieure à la date de début");
+const QString kMontantNegatif = QStringLiteral("Les montants 1 et 2 ne peuvent être négatifs");
 
 QString verifierReport(const ValeursOptions& v, ContexteVerification&, bool&)
 {
     return v.edtDateInc > v.edtDate2Inc ? kDates : QString();
 }
 
+// The range's checks hold for both boxes: with "every debit" alone, a reversed range matched
+// nothing without a word, and a negative bound let a debit below zero through.
 QString verifierMontants(const ValeursOptions& v, ContexteVerification&, bool&)
 {
-    if (!v.coche(CaseOption::cbModifMontant2))
-        return QString();
-    if (v.edtDateEch1 > v.edtDateEch2)
+    const bool prochaine = v.coche(CaseOption::cbModifMontant2);
+    if (prochaine && v.edtDateEch1 > v.edtDateEch2)
         return kDates;
+    if (v.edtMontant3.valeur < 0 || v.edtMontant4.valeur < 0)
+        return kMontantNegatif;
     if (v.edtMontant4.arrondi(2).valeur < v.edtMontant3.arrondi(2).valeur)
         return QStringLiteral("Le montant 2 ne peut être inférieur au montant 1");
+    if (!prochaine)
+        return QString();
     const qint64 valeur = v.edtValeur1.arrondi(2).valeur;
     if ((v.rgChoix2 == 0 && valeur == 10000) || (v.rgChoix2 == 1 && valeur == 0))
         return QStringLiteral("Valeur incorrecte, aucune modification appliquée");
     return QString();
 }
 
+// The database holds Windows-1252 texts: another character would be stored as "?".
+QString caractereRefuse(const QString& champ, const QString& texte)
+{
+    const QString c = texte::horsCp1252(texte);
+    return c.isEmpty() ? QString()
+                       : QStringLiteral("%1 contient le caractère %2, que la base du club ne peut pas enregistrer.")
+                             .arg(champ, texte::nommerCaractere(c));
+}
+
 QString verifierMessage(const ValeursOptions& v, ContexteVerification&, bool&)
 {
-    return v.Memo1.isEmpty() ? QStringLiteral("Pas de message saisi") : QString();
+    if (v.Memo1.isEmpty())
+        return QStringLiteral("Pas de message saisi");
+    return caractereRefuse(QStringLiteral("Le message"), v.Memo1);
 }
 
 QString verifierSolde(const ValeursOptions& v, ContexteVerification& contexte, bool& confirme)
@@ -45,7 +63,7 @@ QString verifierSolde(const ValeursOptions& v, ContexteVerification& contexte, b
     }
     if (!v.cbArticle2 || !contexte.articleSoldeValide(v.cbArticle2->Id))
         return QStringLiteral("Article (solde) non valide");
-    return QString();
+    return caractereRefuse(QStringLiteral("Le message de la remise à 0 des soldes"), v.mmoSolde);
 }
 
 QString verifierEcheance(const ValeursOptions& v, ContexteVerification&, bool&)
@@ -185,17 +203,17 @@ const QList<Operation>& Operations()
     static const QList<Operation> operations = {
         {QStringLiteral("mSQL6"), QStringLiteral("Modification du montant de la prochaine échéance..."),
          {CaseOption::cbModifMontant, CaseOption::cbModifMontant2}, remplirMSQL6, 2, verifierMontants,
-         &ValeursOptions::cbModes4},
+         &ValeursOptions::cbModes4, QStringLiteral("la modification des montants")},
         {QStringLiteral("mSQL1"), QStringLiteral("Modification des prélèvements..."), {CaseOption::cbIncPrel},
-         remplirMSQL1, 1, verifierReport, nullptr},
+         remplirMSQL1, 1, verifierReport, nullptr, QStringLiteral("le report d'un mois des prélèvements")},
         {QStringLiteral("mSQL2"), QStringLiteral("Création des messages..."), {CaseOption::cbMsg}, remplirMSQL2, 3,
-         verifierMessage, nullptr},
+         verifierMessage, nullptr, QStringLiteral("la création des messages")},
         {QStringLiteral("mSQL3"), QStringLiteral("Création des échéances..."), {CaseOption::cbCreate}, remplirMSQL3, 5,
-         verifierEcheance, &ValeursOptions::cbModes},
+         verifierEcheance, &ValeursOptions::cbModes, QStringLiteral("la création des échéances")},
         {QStringLiteral("mSQL4"), QStringLiteral("Annulation des prélèvements..."), {CaseOption::cbAnnulation},
-         remplirMSQL4, 6, nullptr, &ValeursOptions::cbModes2},
+         remplirMSQL4, 6, nullptr, &ValeursOptions::cbModes2, QStringLiteral("l'annulation des prélèvements")},
         {QStringLiteral("mSQL7"), QStringLiteral("Remise à zéro des soldes..."), {CaseOption::cbSolde}, remplirMSQL7, 4,
-         verifierSolde, nullptr},
+         verifierSolde, nullptr, QStringLiteral("la remise à 0 des soldes")},
     };
     return operations;
 }

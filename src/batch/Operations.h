@@ -36,6 +36,7 @@ struct Operation
     int rangVerification;
     QString (*verifier)(const ValeursOptions&, ContexteVerification&, bool& confirme);
     std::optional<qint64> ValeursOptions::*modePaiement;   // the method it needs, or none
+    QString libelle;           // what it does, in a sentence: "la création des messages"
 
     bool cochee(const ValeursOptions& v) const;
 };

@@ -3,6 +3,7 @@
 #include "batch/TableTravail.h"
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
+#include "batch/DebitsNegatifs.h"
 #include "batch/JournalTraitement.h"
 #include "batch/Operations.h"
 #include "batch/Remplissage.h"
@@ -157,6 +158,9 @@ Traitement::Resultat Traitement::lancer(bool simulation)
     m_nettoye = false;
     const ValeursOptions v = m_options.valeurs();
     r.nombreOperations = NombreOperations(v);
+    for (const Operation& op : Operations())
+        if (op.cochee(v))
+            r.cochees << op.modele;
     // The run log and the undo journal of a real run have nowhere to go: nothing starts.
     if (!simulation && (m_dossierJournal.isEmpty() || m_dossierAnnulation.isEmpty())) {
         m_operateur.erreur(TexteSansDossierDonnees());
@@ -278,6 +282,8 @@ bool Traitement::traiterLot(const ValeursOptions& v, Resultat& r, JournalAnnulat
         }
         m_session.mTemp.clear();
         lignesValides = true;
+        if (!verifierDebits(v, simulation))
+            return false;
         // A real run changes nothing without its way back: no journal, no operation.
         if (!simulation && !creerJournal(v, r, journal))
             return false;
@@ -302,6 +308,26 @@ bool Traitement::traiterLot(const ValeursOptions& v, Resultat& r, JournalAnnulat
     }
     r.lignesAnnulation = journal.lignes();
     return true;
+}
+
+// A change that would take a debit below zero is refused before anything runs: the work table
+// is emptied again (a simulation's rollback does it), nothing else was written.
+bool Traitement::verifierDebits(const ValeursOptions& v, bool simulation)
+{
+    if (!DebitsNegatifs::possibles(v))
+        return true;
+    m_session.trZelto.start();
+    const DebitsNegatifs debits = DebitsNegatifs::chercher(m_session.qryLocale, v, m_session.centre);
+    if (debits.nombre == 0)
+        return true;
+    if (simulation)
+        annulerEnCours(m_session.trZelto);
+    else
+        nettoyer();
+    m_occupation.reset();
+    Q_EMIT traiterActifChange(true);
+    m_operateur.avertissement(debits.texte());
+    return false;
 }
 
 // A run that went to its end: its run log, then the summary.

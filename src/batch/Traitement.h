@@ -64,6 +64,7 @@ public:
         bool simulation = false;
         QStringList sqlDynamique;          // reached routines whose calls cannot be followed
         qint32 nombreOperations = 0;       // the ticked operations
+        QStringList cochees;               // their templates, in run order
         QString interruption;              // "Traitement interrompu : K opération(s) terminée(s) sur N."
         // A simulation that ran to its end with the preview asked: every row change it made.
         std::shared_ptr<const ApercuChangements> apercu;
@@ -116,6 +117,8 @@ public:
     static QString texteJournalImpossible(const QString& chemin, const QString& raison);
     static QString texteNettoyageImpossible(const QString& erreur);
     static QString texteAnnulationImpossible(const QString& chemin, const QString& raison);
+    // After a failure: the operations committed and those not, and how to go on.
+    static QString texteOperationsEnregistrees(const Resultat& r);
 
     // From any thread while btnTraiterClick runs on another: cancels the statement in progress
     // through the client library and lets no further operation start; the run then cleans the
@@ -138,6 +141,7 @@ private:
     void attendreVerrous(bool pendantLeTraitement);
     bool verifierAvant(const ValeursOptions& v, Resultat& r);
     bool sauvegarderAvant(Resultat& r);
+    bool verifierDebits(const ValeursOptions& v, bool simulation);
     bool traiterLot(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal,
                     std::shared_ptr<ApercuChangements>& apercu);
     void conclure(Resultat& r, const std::shared_ptr<ApercuChangements>& apercu);

@@ -2,11 +2,13 @@
 
 #include "batch/ControleurSelection.h"
 #include "batch/JournalTraitement.h"
+#include "batch/Operations.h"
 #include "db/OccupationCentre.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
 
 #include <QDir>
+#include <algorithm>
 
 // The endings of a run that did not complete: an interruption, an unexpected error.
 
@@ -51,6 +53,29 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
     m_operateur.resume(r.interruption + QStringLiteral("\n\r") + texteBoite(r), r.lignesComptes());
 }
 
+// The same job run again would apply the committed operations a second time: they are named,
+// with the way back and what is left to do.
+QString Traitement::texteOperationsEnregistrees(const Resultat& r)
+{
+    QStringList faites;
+    QStringList restantes;
+    for (const Operation& op : Operations()) {
+        if (!r.cochees.contains(op.modele))
+            continue;
+        const bool faite = std::any_of(r.operations.cbegin(), r.operations.cend(),
+                                       [&op](const OperationFaite& f) { return f.modele == op.modele; });
+        (faite ? faites : restantes) << op.libelle;
+    }
+    QString texte = QStringLiteral("Enregistré avant l'erreur, et qui le reste : %1.\r\n").arg(faites.join(QStringLiteral(", ")));
+    if (!restantes.isEmpty())
+        texte += QStringLiteral("Non fait (rien n'en est enregistré) : %1.\r\n").arg(restantes.join(QStringLiteral(", ")));
+    texte += QStringLiteral("Ne relancez pas ce traitement tel quel : ce qui est enregistré le serait une seconde fois. "
+                            "Défaites-le d'abord (bouton « Défaire le dernier traitement », ou --annuler %1), puis "
+                            "relancez-le ; ou relancez seulement ce qui n'a pas été fait.\r\n")
+                 .arg(QDir::toNativeSeparators(r.journalAnnulation));
+    return texte;
+}
+
 void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool lignesValides, bool connexion)
 {
     if (connexion)
@@ -77,8 +102,7 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
     if (r.simulation)
         message += QStringLiteral("La simulation est annulée : la base est restée telle qu'elle était.\r\n");
     else if (!r.operations.isEmpty())
-        message += QStringLiteral("Les opérations terminées avant l'erreur restent enregistrées ; "
-                                  "celle qui était en cours a été annulée.\r\n");
+        message += texteOperationsEnregistrees(r);
     if (!r.lignesErreur.isEmpty() && r.journal.isEmpty() && !r.simulation) {
         try {
             r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
@@ -92,9 +116,13 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
     else if (!r.lignesErreur.isEmpty())
         message += QStringLiteral("Instructions en erreur :\r\n") + r.lignesErreur.join(QLatin1String("\r\n"))
             + QLatin1String("\r\n");
-    // A full disk or a folder that cannot be written is no connection problem.
-    message += connexion ? QStringLiteral("Vérifiez la connexion au serveur et la base, puis relancez le traitement.")
-                         : QStringLiteral("Corrigez la cause indiquée ci-dessus, puis relancez le traitement.");
+    // A full disk or a folder that cannot be written is no connection problem. Run again
+    // whole only when nothing was committed.
+    const QString relancer = r.operations.isEmpty() || r.simulation ? QStringLiteral(", puis relancez le traitement.")
+                                                                    : QStringLiteral(".");
+    message += (connexion ? QStringLiteral("Vérifiez la connexion au serveur et la base")
+                          : QStringLiteral("Corrigez la cause indiquée ci-dessus"))
+        + relancer;
 
     r.issue = Issue::ErreurInattendue;
     r.NbClients = m_selection.NbClients;

@@ -73,9 +73,9 @@ const QList<ChampMontant>& ChampsMontant()
         return v.rgChoix2 != depart.rgChoix2;
     };
     static const QList<ChampMontant> champs = {
-        {QStringLiteral("edtMontant3"), &ValeursOptions::edtMontant3, nullptr},
-        {QStringLiteral("edtMontant4"), &ValeursOptions::edtMontant4, nullptr},
-        {QStringLiteral("edtValeur1"), &ValeursOptions::edtValeur1, parChoix},
+        {QStringLiteral("edtMontant3"), &ValeursOptions::edtMontant3, nullptr, true},
+        {QStringLiteral("edtMontant4"), &ValeursOptions::edtMontant4, nullptr, true},
+        {QStringLiteral("edtValeur1"), &ValeursOptions::edtValeur1, parChoix, false},
     };
     return champs;
 }

@@ -93,6 +93,7 @@ struct ChampMontant
     QString nom;
     fb::Decimal ValeursOptions::*membre;
     Ecrasee ecrasee;
+    bool positif;   // never below zero: the editor stops at 0 and a job file cannot give less
 };
 
 // A list the database fills, with its parallel list: payment-method ids, or articles.

@@ -5,11 +5,20 @@
 #include "config/FichierConfig.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 int ExecuterCommandeConfig()
 {
     DemarrerModule();
+    // The default values of a file that is not there are in force nowhere else.
+    const QString fichier = FichierConfigLu();
+    if (!QFileInfo(fichier).isFile()) {
+        QTextStream erreur(stderr);
+        erreur.setEncoding(QStringConverter::Utf8);
+        erreur << TexteConfigAbsente(fichier, EchecCreationConfig()) << '\n';
+        return code_sortie::Echec;
+    }
 
     QTextStream sortie(stdout);
     sortie.setEncoding(QStringConverter::Utf8);

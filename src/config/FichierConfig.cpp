@@ -19,6 +19,7 @@ const QString kNomFichier = QStringLiteral("zeltoQ58.conf");
 const QString kSectionConfiguration = QStringLiteral("Configuration");
 
 QString g_fichierLu;
+QString g_echecCreation;   // why the last creation of the file failed
 
 QDate dateDepuisJours(double jours)
 {
@@ -173,6 +174,21 @@ QString FichierConfigLu()
     return g_fichierLu.isEmpty() ? QFileInfo(CheminFichierConfig(ConfigPrg.Racine)).absoluteFilePath() : g_fichierLu;
 }
 
+QString EchecCreationConfig()
+{
+    return g_echecCreation;
+}
+
+QString TexteConfigAbsente(const QString& fichier, const QString& raison)
+{
+    return QStringLiteral("Le fichier de configuration « %1 » n'existe pas et n'a pas pu être créé : %2.\n"
+                          "Les valeurs par défaut sont en vigueur, pas celles du club. Un technicien installe ce "
+                          "fichier : il y copie le zeltoQ58.conf du produit (ou lance une fois le programme avec le "
+                          "droit d'écrire dans ce dossier), lisible par les utilisateurs de la station.")
+        .arg(QDir::toNativeSeparators(fichier),
+             raison.isEmpty() ? QStringLiteral("le dossier n'est pas accessible en écriture") : raison);
+}
+
 QString AppliquerRegleNomMachine(const QString& ipServeur)
 {
     // An empty host name matches nothing: an empty address stands for the embedded engine.
@@ -192,6 +208,7 @@ void LireFichierConfig()
 {
     ConfigServeurs.clear();
     g_fichierLu.clear();
+    g_echecCreation.clear();
 
     const QString appData = DossierApplicationItinerant();
     // Only read (the older per-user copy, the establishments): never created, so that no
@@ -270,12 +287,14 @@ void CreerFichierConfig()
             ini.ecrireTexte(s, QStringLiteral("Token"), e.Token);
         }
     } catch (const ErreurConfig& e) {
+        g_echecCreation = e.texte();
         EcrireLog(QStringLiteral("Création du fichier de configuration (%1): %2")
                       .arg(QFileInfo(chemin).absoluteFilePath(), e.texte()),
                   0);
     } catch (const std::exception& e) {
+        g_echecCreation = QString::fromUtf8(e.what());
         EcrireLog(QStringLiteral("Création du fichier de configuration (%1): %2")
-                      .arg(QFileInfo(chemin).absoluteFilePath(), QString::fromUtf8(e.what())),
+                      .arg(QFileInfo(chemin).absoluteFilePath(), g_echecCreation),
                   0);
     }
 }

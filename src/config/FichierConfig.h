@@ -22,5 +22,11 @@ QString CheminFichierConfig(const QString& racine);
 // The configuration file that the last LireFichierConfig opened (absolute); before that, the
 // one the current Racine designates.
 QString FichierConfigLu();
+// Why the last LireFichierConfig could not create the missing file; empty when it did not try
+// or succeeded.
+QString EchecCreationConfig();
+// The configuration file is missing and could not be created: where, why, and how a technician
+// installs one.
+QString TexteConfigAbsente(const QString& fichier, const QString& raison);
 // Computer-name rule: the workstation's own name stands for the local machine.
 QString AppliquerRegleNomMachine(const QString& ipServeur);

@@ -58,11 +58,42 @@ QString debrouiller(const std::array<unsigned char, N>& brouille)
     return QString::fromLatin1(r);
 }
 
+// The likely cause of a refused connection and what to do, told by the engine's error codes;
+// empty when the codes say nothing an operator can act on.
+QString causeConnexion(const DbError& e)
+{
+    // isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_unavailable
+    for (const qint64 c : {335544721LL, 335544722LL, 335544723LL, 335544375LL})
+        if (e.aCode(c))
+            return QStringLiteral("Cause probable : le serveur de données %1 ne répond pas (serveur arrêté, adresse ou "
+                                  "port faux, réseau coupé).\r\nÀ faire : vérifiez que le serveur Firebird est démarré, "
+                                  "puis l'adresse IPServeur et le port PortDonnee du fichier de configuration "
+                                  "(module-special --config les affiche).")
+                .arg(ConfigPrg.IPServeur + QLatin1Char('/') + ConfigPrg.PortDonnee);
+    if (e.aCode(335544472LL))   // isc_login
+        return QStringLiteral("Cause probable : le serveur a refusé l'utilisateur ou son mot de passe.\r\nÀ faire : "
+                              "le compte du produit doit exister sur ce serveur avec son mot de passe ; faites appel au "
+                              "service technique.");
+    if (e.aCode(335544344LL))   // isc_io_error: no such file, or one that cannot be opened
+        return QStringLiteral("Cause probable : la base « %1 » n'existe pas sur le serveur ou ne peut pas être ouverte."
+                              "\r\nÀ faire : vérifiez l'Alias du fichier de configuration et que la base est bien "
+                              "à cet endroit sur le serveur.")
+            .arg(ConfigPrg.Alias);
+    if (e.aCode(335544528LL))   // isc_shutdown
+        return QStringLiteral("Cause probable : la base est arrêtée (shutdown) pour maintenance.\r\nÀ faire : "
+                              "attendez la fin de la maintenance ou faites remettre la base en ligne.");
+    return QString();
+}
+
 QString messageConnexion(const DbError& e)
 {
     QString texte = e.texteCrLf();
     texte.chop(2);   // the last line's CR LF: the message goes on after it
-    QString message = QStringLiteral("Impossible de se connecter au serveur de données.\r\n\r\n") + texte;
+    QString message = QStringLiteral("Impossible de se connecter au serveur de données.\r\n\r\n");
+    const QString cause = causeConnexion(e);
+    if (!cause.isEmpty())
+        message += cause + QStringLiteral("\r\n\r\nDétail du serveur :\r\n");
+    message += texte;
     if (dynamic_cast<const fb::ErreurChargement*>(&e) || e.texte().contains(QLatin1String("Code : 126")))
         message += QStringLiteral("\r\n\r\nCause possible : fichier \"%1\" manquant ou version incorrecte.")
                        .arg(fb::Client::nomBibliothequePlateforme());

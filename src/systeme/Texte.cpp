@@ -51,6 +51,31 @@ QByteArray versCp1252(const QString& texte)
     return resultat;
 }
 
+QString horsCp1252(const QString& texte)
+{
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const char16_t u = texte.at(i).unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            continue;
+        bool tenu = false;
+        for (int k = 0; k < 32 && !tenu; ++k)
+            tenu = kHaut[k] == u || (kHaut[k] == 0 && u == 0x80 + k);
+        if (tenu)
+            continue;
+        const bool paire = texte.at(i).isHighSurrogate() && i + 1 < texte.size() && texte.at(i + 1).isLowSurrogate();
+        return texte.mid(i, paire ? 2 : 1);
+    }
+    return QString();
+}
+
+QString nommerCaractere(const QString& caractere)
+{
+    const QList<uint> points = caractere.toUcs4();
+    const uint code = points.isEmpty() ? 0 : points.first();
+    return QStringLiteral("« %1 » (U+%2)")
+        .arg(caractere, QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
 bool estUtf8Valide(const QByteArray& octets)
 {
     QStringDecoder decodeur(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -11,8 +11,15 @@ namespace texte {
 // the C1 control of the same value, so that every byte round-trips.
 QString depuisCp1252(const QByteArray& octets);
 
-// Text to Windows-1252 bytes; a character that the code page cannot hold becomes "?".
+// Text to Windows-1252 bytes; a character that the code page cannot hold becomes "?" (texts
+// bound for the database are refused before, through horsCp1252).
 QByteArray versCp1252(const QString& texte);
+
+// The first character of the text that Windows-1252 cannot hold (a whole emoji, not half of
+// it), empty when there is none.
+QString horsCp1252(const QString& texte);
+// "« 😀 » (U+1F600)": the character as a person reads it, and its code for the technician.
+QString nommerCaractere(const QString& caractere);
 
 // True when the bytes form valid UTF-8.
 bool estUtf8Valide(const QByteArray& octets);

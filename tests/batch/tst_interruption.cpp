@@ -13,8 +13,10 @@
 #include "common/RecordingOperator.h"
 #include "common/ServeurPrive.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -355,6 +357,41 @@ private Q_SLOTS:
         QVERIFY(op.details.value(0).startsWith(QStringLiteral("mSQL7 ")));
     }
 
+    // The run ends while the question about quitting is open: the question goes by itself and
+    // the summary follows, over a run page that can be used.
+    void questionDeFermetureALaFin()
+    {
+        Fenetre w;
+        QVERIFY(w.lancerJusquAuxMessages());
+        bool parSecurite = false;
+        w.op.poserQuestion = [&](const QString& texte) {
+            QMessageBox boite(QMessageBox::Question, QStringLiteral("Confirmation"), texte,
+                              QMessageBox::Yes | QMessageBox::No, &w.f);
+            QTimer fin;   // once the box is up, the run is ended from elsewhere (as by a signal)
+            fin.setInterval(20);
+            QObject::connect(&fin, &QTimer::timeout, &boite, [&] {
+                if (QApplication::activeModalWidget() == &boite && w.f.traitementEnCours()) {
+                    fin.stop();
+                    w.f.traitement()->interrompre();
+                }
+            });
+            fin.start();
+            // A box the end left open is closed here, so that the test never hangs.
+            QTimer::singleShot(30000, &boite, [&] {
+                parSecurite = true;
+                boite.reject();
+            });
+            return boite.exec() == QMessageBox::Yes;
+        };
+        QTimer::singleShot(0, &w.f, [&] { w.f.close(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!w.f.traitementEnCours() && w.op.textes(QStringLiteral("question")).size() == 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 60000);
+        QVERIFY(!parSecurite);
+        QVERIFY(w.f.isVisible());
+        QCOMPARE(w.op.textes(QStringLiteral("information")).size(), 1);
+        QVERIFY(w.f.btnTraiter()->isEnabled());
+    }
+
     // Closing during the run asks; "no" leaves it running, "yes" interrupts it and closes.
     void fermerPendantLeTraitement()
     {
@@ -407,7 +444,14 @@ private Q_SLOTS:
         QVERIFY2(erreurs.at(0).startsWith(QStringLiteral("Le traitement s'est arrêté sur une erreur inattendue :\r\n"
                                                          "Error writing data to the connection.")),
                  qPrintable(erreurs.at(0)));
-        QVERIFY(erreurs.at(0).endsWith(QStringLiteral("Vérifiez la connexion au serveur et la base, puis relancez le traitement.")));
+        // What is committed and what is not, and the undo before any new run, offered on the page.
+        for (const QString& attendu :
+             {QStringLiteral("Enregistré avant l'erreur, et qui le reste : le report d'un mois des prélèvements.\r\n"
+                             "Non fait (rien n'en est enregistré) : la création des messages, la création des échéances."),
+              QStringLiteral("« Défaire le dernier traitement », ou --annuler ")})
+            QVERIFY2(erreurs.at(0).contains(attendu), qPrintable(erreurs.at(0)));
+        QVERIFY(!erreurs.at(0).contains(QStringLiteral("relancez le traitement")));
+        QVERIFY(w.f.btnDefaire()->isVisible() && w.f.btnDefaire()->isEnabled());
         commandesRendues();
         QVERIFY(!w.e.session.trZelto.isActive());
         // Read with the embedded engine: the server holds the file no more.

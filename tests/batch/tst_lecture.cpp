@@ -1,4 +1,5 @@
-// Reading client numbers from CSV bytes.
+// Reading client numbers from CSV bytes, and the job file's refusals.
+#include "batch/FichierLot.h"
 #include "batch/NumerosCsv.h"
 
 #include <QRandomGenerator>
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void numeros_data();
     void numeros();
     void fichierBinaire();
+    void refusLot_data();
+    void refusLot();
 };
 
 void TestLecture::conversion_data()
@@ -115,6 +118,48 @@ void TestLecture::fichierBinaire()
             QVERIFY2(csv::convertirEntier64(n) > 0, qPrintable(n));
         if (essai % 2)
             QVERIFY(numeros.count(QStringLiteral("4321")) == 1);
+    }
+}
+
+void TestLecture::refusLot_data()
+{
+    QTest::addColumn<QString>("cles");         // lines of [Options]
+    QTest::addColumn<QStringList>("attendus"); // in the refusal; none: the job is read
+    QTest::addColumn<QString>("exclu");
+    QTest::newRow("date not in the calendar") << "edtDateInc=2026-02-31"
+                                              << QStringList{"la date de début du report (edtDateInc) : 2026-02-31 n'existe pas."}
+                                              << "aaaa-mm-jj";
+    QTest::newRow("date in another form") << "edtDate2Inc=31/02/2026"
+                                          << QStringList{"la date de fin du report (edtDate2Inc)", "aaaa-mm-jj"} << "";
+    QTest::newRow("negative bound of the range") << "edtMontant3=-5"
+                                                 << QStringList{"le montant 1 des échéances à modifier (edtMontant3)",
+                                                                "positif ou nul"} << "";
+    QTest::newRow("negative value to add") << "edtValeur1=-5" << QStringList{} << "";
+    QTest::newRow("emoji in the message") << "Memo1=Merci \U0001F600"
+                                          << QStringList{"le message (Memo1) contient le caractère « \U0001F600 » (U+1F600)"}
+                                          << "?";
+    QTest::newRow("ideogram in the balance message") << "mmoSolde=Solde \u6F22"
+                                                     << QStringList{"(mmoSolde)", "« \u6F22 » (U+6F22)"} << "";
+    QTest::newRow("euro sign and accents") << "Memo1=Prélèvement de 5 € reporté" << QStringList{} << "";
+    QTest::newRow("box named by its caption") << "cbMsg=2"
+                                              << QStringList{"la case « Créer un message » (cbMsg)", "0 ou 1"} << "";
+    QTest::newRow("boxes that exclude each other") << "cbModifMontant=1\ncbModifMontant2=1"
+                                                   << QStringList{"(cbModifMontant=1)", "(cbModifMontant2=1)"} << "";
+}
+
+void TestLecture::refusLot()
+{
+    QFETCH(QString, cles);
+    QFETCH(QStringList, attendus);
+    QFETCH(QString, exclu);
+    const QString texte = QStringLiteral("[Options]\n") + cles + QLatin1Char('\n');
+    try {
+        FichierLot::analyser(QStringLiteral("job.ini"), texte);
+        QVERIFY2(attendus.isEmpty(), "the job was read");
+    } catch (const ErreurFichierLot& e) {
+        for (const QString& a : attendus)
+            QVERIFY2(e.texte().contains(a), qPrintable(e.texte()));
+        QVERIFY2(!attendus.isEmpty() && (exclu.isEmpty() || !e.texte().contains(exclu)), qPrintable(e.texte()));
     }
 }
 

@@ -81,6 +81,13 @@ void TestPannes::serveurTuePendantUneOperation()
     QCOMPARE(p.exitCode(), 5);
     QVERIFY2(duree < 60000, qPrintable(QString::number(duree)));
     QVERIFY2(erreurs.contains("erreur inattendue"), erreurs.constData());
+    // Running the same job again would change the amounts twice: the way back is named.
+    const QString texte = QString::fromUtf8(erreurs);
+    for (const QString& attendu : {QStringLiteral("qui le reste : la modification des montants."),
+                                   QStringLiteral("Non fait (rien n'en est enregistré) : la création des messages, la "
+                                                  "création des échéances."),
+                                   QStringLiteral("--annuler ") + prog.d(QStringLiteral("home/.local/share/module-special/journaux/"))})
+        QVERIFY2(texte.contains(attendu), qPrintable(texte));
     QCOMPARE(base.valeur(QStringLiteral("SELECT CAST(ECHE_MONTANT AS VARCHAR(20)) FROM ECHEANCIER WHERE ECHE_ID = 900201")),
              QStringLiteral("44.00"));
     QCOMPARE(base.valeur(QStringLiteral("SELECT COUNT(*) FROM CLIENTS_MESSAGE")), QStringLiteral("0"));

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <functional>
 
+Q_DECLARE_METATYPE(CaseOption)
+
 
 class TestTraitement : public QObject
 {
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void cleanupTestCase() { fb::Client::arreter(); }
     void verifications_data();
     void verifications();
+    void debitsNegatifs_data();
+    void debitsNegatifs();
     void semantique_data();
     void semantique();
     void messagesEtEcheances_data();
@@ -66,6 +70,20 @@ void TestTraitement::verifications_data()
         l.options.setMontant(QStringLiteral("edtMontant3"), {200000, -2});
         l.options.setMontant(QStringLiteral("edtValeur1"), {11000, -2});
     }) << "Le montant 2 ne peut être inférieur au montant 1";
+    QTest::newRow("every amount, amount 2 below amount 1") << Preparation([](Lot& l) {
+        l.options.setCoche(CaseOption::cbModifMontant, true);
+        l.options.setMontant(QStringLiteral("edtMontant3"), {5000, -2});
+    }) << "Le montant 2 ne peut être inférieur au montant 1";
+    QTest::newRow("negative amount 1") << Preparation([=](Lot& l) {
+        montant2(l);
+        l.options.setMontant(QStringLiteral("edtMontant3"), {-500, -2});
+        l.options.setMontant(QStringLiteral("edtValeur1"), {11000, -2});
+    }) << "Les montants 1 et 2 ne peuvent être négatifs";
+    QTest::newRow("every amount, negative amount 2") << Preparation([](Lot& l) {
+        l.options.setCoche(CaseOption::cbModifMontant, true);
+        l.options.setMontant(QStringLiteral("edtMontant3"), {-10000, -2});
+        l.options.setMontant(QStringLiteral("edtMontant4"), {-500, -2});
+    }) << "Les montants 1 et 2 ne peuvent être négatifs";
     QTest::newRow("100 per cent") << Preparation(montant2) << "Valeur incorrecte, aucune modification appliquée";
     QTest::newRow("fixed 0") << Preparation([=](Lot& l) {
         montant2(l);
@@ -75,6 +93,14 @@ void TestTraitement::verifications_data()
         l.options.setCoche(CaseOption::cbMsg, true);
         l.options.setTexte(QStringLiteral("Memo1"), QString());
     }) << "Pas de message saisi";
+    QTest::newRow("emoji in the message") << Preparation([](Lot& l) {
+        l.options.setCoche(CaseOption::cbMsg, true);
+        l.options.setTexte(QStringLiteral("Memo1"), QStringLiteral("Merci \U0001F600"));
+    }) << "Le message contient le caractère « \U0001F600 » (U+1F600), que la base du club ne peut pas enregistrer.";
+    QTest::newRow("euro sign passes") << Preparation([](Lot& l) {
+        l.options.setCoche(CaseOption::cbMsg, true);
+        l.options.setTexte(QStringLiteral("Memo1"), QStringLiteral("Reste 5 € à régler"));
+    }) << QString();
     QTest::newRow("blank message passes") << Preparation([](Lot& l) {
         l.options.setCoche(CaseOption::cbMsg, true);
         l.options.setTexte(QStringLiteral("Memo1"), QStringLiteral("   "));
@@ -119,6 +145,52 @@ void TestTraitement::verifications()
     QCOMPARE(traiter.count(), 0);   // "Traiter" never left its enabled state
 }
 
+void TestTraitement::debitsNegatifs_data()
+{
+    QTest::addColumn<CaseOption>("boite");
+    QTest::addColumn<int>("choix");
+    QTest::addColumn<int>("centimes");   // edtValeur1
+    QTest::addColumn<bool>("simulation");
+    QTest::addColumn<QString>("montant");   // 900201's amount after the run; empty: refused
+    QTest::newRow("every debit, fixed -50") << CaseOption::cbModifMontant << 1 << -5000 << false << QString();
+    QTest::newRow("next debit, -10 per cent, simulated") << CaseOption::cbModifMontant2 << 0 << -1000 << true << QString();
+    QTest::newRow("every debit, fixed -40 leaves 0") << CaseOption::cbModifMontant << 1 << -4000 << false << "0.00";
+}
+
+// A change that would take a debit below zero is refused once the selection is known, nothing
+// changed; one that reaches zero runs.
+void TestTraitement::debitsNegatifs()
+{
+    QFETCH(CaseOption, boite);
+    QFETCH(int, choix);
+    QFETCH(int, centimes);
+    QFETCH(bool, simulation);
+    QFETCH(QString, montant);
+    Lot l;
+    l.essai.executer(clientFabrique());
+    l.sourceCsv({900001});
+    l.options.setCoche(boite, true);
+    l.options.choisirParId(QStringLiteral("cbModes4"), 4);
+    l.options.setMontant(QStringLiteral("edtMontant4"), {100000, -2});
+    l.options.setRgChoix2(choix);
+    l.options.setMontant(QStringLiteral("edtValeur1"), {centimes, -2});
+    const Traitement::Resultat r = simulation ? l.traitement.simuler() : l.traitement.btnTraiterClick();
+    const auto lu = [&](const char* sql) { return l.essai.colonne(QLatin1String(sql)).value(0).toString(); };
+    if (!montant.isEmpty()) {
+        QCOMPARE(r.issue, Traitement::Issue::Termine);
+        QCOMPARE(lu("SELECT CAST(ECHE_MONTANT AS VARCHAR(20)) FROM ECHEANCIER WHERE ECHE_ID = 900201"), montant);
+        return;
+    }
+    QCOMPARE(r.issue, Traitement::Issue::Arrete);
+    QCOMPARE(l.op.textes(QStringLiteral("avertissement")),
+             QStringList{"Le changement de montant rendrait 1 échéance(s) négative(s) (client(s) 900001 Fabre Lé). "
+                         "Rien n'a été modifié : revoyez la valeur ou la plage des montants."});
+    QCOMPARE(lu("SELECT COUNT(*) || '/' || SUM(ECHE_MONTANT) FROM ECHEANCIER WHERE ECHE_IDCLI = 900001"), "4/150.00");
+    QCOMPARE(l.n("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010"), 0);
+    QVERIFY(r.journalAnnulation.isEmpty());
+    QVERIFY(!l.essai.session.trZelto.isActive());
+}
+
 void TestTraitement::semantique_data()
 {
     QTest::addColumn<Preparation>("preparer");
@@ -131,16 +203,17 @@ void TestTraitement::semantique_data()
     const auto fin = [](int id) { return QStringLiteral("SELECT ACT_FIN FROM CLIENTS_ACTIVITE WHERE ACT_ID = %1").arg(id); };
     const auto d = [](const QDate& x) { return x.toString(Qt::ISODate); };
 
-    // An activity with two entries in the window is visited twice: all its entries move two
-    // months; only the client's first activity gets its end extended, once.
+    // An activity with two entries in the window is visited once: each of its entries moves one
+    // month, and every matching activity of the client gets its end extended.
     QTest::newRow("postponement") << Preparation([](Lot& l) { l.options.setCoche(CaseOption::cbIncPrel, true); })
-                                  << QStringList{prochaine(900201) + "=" + d(m0.addDays(9).addMonths(2)),
-                                                 prochaine(900203) + "=" + d(m0.addDays(14).addMonths(2)),
+                                  << QStringList{prochaine(900201) + "=" + d(m0.addDays(9).addMonths(1)),
+                                                 prochaine(900202) + "=" + d(m0.addDays(19).addMonths(1)),
+                                                 prochaine(900203) + "=" + d(m0.addDays(14).addMonths(1)),
                                                  prochaine(900204) + "=" + d(m0.addDays(9).addMonths(1)),
                                                  fin(900101) + "=" + d(j.addMonths(6).addMonths(1)),
-                                                 fin(900102) + "=" + d(j.addMonths(3))}
-                                  << QStringList{"mSQL1 CLIENTS_ACTIVITE : 0 ajout(s), 1 modification(s), 0 suppression(s)",
-                                                 "mSQL1 ECHEANCIER : 0 ajout(s), 7 modification(s), 0 suppression(s)"};
+                                                 fin(900102) + "=" + d(j.addMonths(3).addMonths(1))}
+                                  << QStringList{"mSQL1 CLIENTS_ACTIVITE : 0 ajout(s), 2 modification(s), 0 suppression(s)",
+                                                 "mSQL1 ECHEANCIER : 0 ajout(s), 4 modification(s), 0 suppression(s)"};
     // 112.5 % of 40.00 is 45.00, on the earliest entry of the activity only.
     QTest::newRow("every debit, 112.5 per cent") << Preparation([](Lot& l) {
         l.options.setCoche(CaseOption::cbModifMontant, true);

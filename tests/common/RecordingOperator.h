@@ -25,10 +25,12 @@ public:
     void avertissement(const QString& t) override { messages.append({QStringLiteral("avertissement"), t}); }
     void erreur(const QString& t) override { messages.append({QStringLiteral("erreur"), t}); }
     void information(const QString& t) override { messages.append({QStringLiteral("information"), t}); }
+    // Asks the question another way (a real box): its answer replaces reponseQuestion.
+    std::function<bool(const QString&)> poserQuestion;
     bool question(const QString& t) override
     {
         messages.append({QStringLiteral("question"), t});
-        return reponseQuestion;
+        return poserQuestion ? poserQuestion(t) : reponseQuestion;
     }
     void messageErreur(const QString& t) override { messages.append({QStringLiteral("messageErreur"), t}); }
     void messageAvertissement(const QString& t) override { messages.append({QStringLiteral("messageAvertissement"), t}); }

@@ -250,7 +250,13 @@ private Q_SLOTS:
         QVERIFY(!OuvrirConnexionAuDemarrage(session, op));
         const QStringList erreurs = op.textes("messageErreur");
         QCOMPARE(erreurs.size(), 1);
-        QVERIFY2(erreurs.at(0).startsWith(kEchecServeur + QStringLiteral("I/O error")), qPrintable(erreurs.at(0)));
+        // The cause and what to do first, the server's text after them.
+        QVERIFY2(erreurs.at(0).startsWith(kEchecServeur + QStringLiteral("Cause probable : la base « %1 » n'existe pas")
+                                                              .arg(ConfigPrg.Alias)),
+                 qPrintable(erreurs.at(0)));
+        QVERIFY2(erreurs.at(0).contains(QStringLiteral("\r\nÀ faire : vérifiez l'Alias"))
+                     && erreurs.at(0).contains(QStringLiteral("Détail du serveur :\r\nI/O error")),
+                 qPrintable(erreurs.at(0)));
         QVERIFY(!erreurs.at(0).contains("Cause possible"));
         QVERIFY(!erreurs.at(0).endsWith("\n"));
         QCOMPARE(op.textes("erreur"), QStringList{kEchecBase});
@@ -268,7 +274,10 @@ private Q_SLOTS:
         QVERIFY(!OuvrirConnexionAuDemarrage(session, op));
         const QStringList erreurs = op.textes("messageErreur");
         QCOMPARE(erreurs.size(), 1);
-        QVERIFY2(erreurs.at(0).startsWith(kEchecServeur + QStringLiteral("Unable to complete network request to host \"127.0.0.1\"")),
+        QVERIFY2(erreurs.at(0).startsWith(kEchecServeur + QStringLiteral("Cause probable : le serveur de données "
+                                                                         "127.0.0.1/1 ne répond pas")),
+                 qPrintable(erreurs.at(0)));
+        QVERIFY2(erreurs.at(0).contains(QStringLiteral("Détail du serveur :\r\nUnable to complete network request to host \"127.0.0.1\"")),
                  qPrintable(erreurs.at(0)));
         QCOMPARE(op.textes("erreur"), QStringList{kEchecBase});
     }

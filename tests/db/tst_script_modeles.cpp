@@ -18,7 +18,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("octets");   // UTF-8 bytes of the CR LF text
         QTest::addColumn<QByteArray>("sha1");
         QTest::newRow("mSQL6") << "mSQL6" << 85 << 3146 << QByteArray("c9cb25aa343c1720ec89b068e0a61d3535c0cf04");
-        QTest::newRow("mSQL1") << "mSQL1" << 56 << 1475 << QByteArray("9c68c29b12bf96dfc636158491e1242333c49289");
+        QTest::newRow("mSQL1") << "mSQL1" << 56 << 1473 << QByteArray("9c457101c9e20be9742e16c4010ff3beade55ad4");
         QTest::newRow("mSQL2") << "mSQL2" << 26 << 635 << QByteArray("6498f1571df5440a69354ea48fd229ea62382d88");
         QTest::newRow("mSQL3") << "mSQL3" << 29 << 917 << QByteArray("3e83bc8b1e177fd8fbd1f801180025645cad79ff");
         QTest::newRow("mSQL4") << "mSQL4" << 37 << 878 << QByteArray("bd4e55bee286e4e2ab712094f9ea4e27f6544125");

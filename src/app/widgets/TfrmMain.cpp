@@ -21,8 +21,11 @@
 #include "systeme/Francais.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -209,6 +212,10 @@ void TfrmMain::activerPage(int index)
 void TfrmMain::Timer1Timer()
 {
     m_timer1->stop();
+    // The configuration could not be created: the default server would be tried as if it were
+    // the club's.
+    if (m_operateur && !EchecCreationConfig().isEmpty() && !QFileInfo(FichierConfigLu()).isFile())
+        m_operateur->avertissement(TexteConfigAbsente(FichierConfigLu(), EchecCreationConfig()));
     if (surConnexion)
         surConnexion();
     // Once connected with a valid centre, the selection page takes its start state, once.
@@ -263,6 +270,11 @@ void TfrmMain::suivreTraitement(bool enCours)
         activerPage(PageGo);
         return;
     }
+    // The question about quitting asks about a run that is no more: it goes, so that the
+    // summary comes on top of a page the operator can use.
+    if (m_questionFermeture)
+        if (auto* boite = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            boite->reject();
 }
 
 void TfrmMain::apresTraitement()
@@ -379,9 +391,13 @@ void TfrmMain::closeEvent(QCloseEvent* evenement)
     if (m_pageTraitement->enCours()) {
         // The run owns the connection: it is interrupted and the window closes once it ends.
         evenement->ignore();
-        if (m_fermerApres
-            || !m_operateur->question(QStringLiteral("Un traitement est en cours.\r\n"
-                                                     "L'interrompre et quitter le programme ?")))
+        if (m_fermerApres || m_questionFermeture)
+            return;
+        m_questionFermeture = true;
+        const bool oui = m_operateur->question(QStringLiteral("Un traitement est en cours.\r\n"
+                                                              "L'interrompre et quitter le programme ?"));
+        m_questionFermeture = false;
+        if (!oui)
             return;
         if (!m_pageTraitement->enCours()) {   // it ended while the question was asked
             close();

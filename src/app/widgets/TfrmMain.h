@@ -133,6 +133,7 @@ private:
     QLabel* m_lblVersion = nullptr;
     QTimer* m_timer1 = nullptr;
     Session* m_session = nullptr;
+    bool m_questionFermeture = false;   // the question about quitting during a run is open
     OperatorInterface* m_operateur = nullptr;
     ControleurOptions* m_controleurOptions = nullptr;
     ControleurSelection* m_controleurSelection = nullptr;

@@ -353,6 +353,8 @@ TEditeurMontant* PageOptions::editeurMontantA(QWidget* parent, const QString& no
 {
     auto* editeur = new TEditeurMontant(parent);
     editeur->setObjectName(nom);
+    if (ChampNomme(ChampsMontant(), nom).positif)
+        editeur->setMinimum(0);
     m_montants.insert(nom, editeur);
     m_champs.insert(nom, editeur);
     connect(editeur, &QDoubleSpinBox::valueChanged, this, [this, nom](double valeur) {
