@@ -3,6 +3,7 @@
 #include "journal/LectureJournal.h"
 #include "journal/RetourLignes.h"
 #include "journal/StructureTable.h"
+#include "journal/VerificationRetour.h"
 #include "db/Firebird.h"
 
 #include <QDir>
@@ -250,7 +251,8 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
     const ComptesModifications::Releve avant = ComptesModifications::lire(m_base);
     tr.start();
     StructuresTables structures(m_base, tr);
-    RetourLignes retour(m_base, tr, structures);
+    VerificationRetour verification(m_base, tr, structures);
+    RetourLignes retour(m_base, tr, structures, &verification);
     Parcours parcours(lecture, retour, structures, [this] { verifierInterruption(); },
                       [this](qint64 faites, qint64 total) { Q_EMIT progression(faites, total); });
     if (parcours.finCoupeeValidee()) {
@@ -264,6 +266,12 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
     r.conflits = retour.conflits();
     r.nombreConflits = retour.nombreConflits();
     r.comptes = ComptesModifications::difference(avant, ComptesModifications::lire(m_base));
+    if (r.nombreConflits == 0) {
+        verifierInterruption();
+        verification.verifier(r.comptes);
+        r.ecarts = verification.ecarts();
+        r.nombreEcarts = verification.nombreEcarts();
+    }
     {
         // No cancellation may reach the commit.
         const std::lock_guard<std::mutex> verrou(m_verrou);
@@ -281,7 +289,7 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
 // Nothing stays when a row refuses; a simulation keeps nothing either.
 void Annulation::conclure(fb::Transaction& tr, Resultat& r)
 {
-    if (r.nombreConflits > 0) {
+    if (r.nombreConflits > 0 || r.nombreEcarts > 0) {
         tr.rollback();
         r.issue = Issue::Refusee;
         r.lignes = 0;
@@ -321,6 +329,17 @@ QString Annulation::Resultat::texteEchec() const
     case Issue::Faite:
         return {};
     case Issue::Refusee: {
+        if (nombreConflits == 0) {
+            QStringList l{QStringLiteral("Annulation refusée : en remettant les lignes du traitement, la base changerait "
+                                         "%1 ligne(s) autrement que le journal ne le dit (clé étrangère en cascade, "
+                                         "déclencheur) ; rien n'a été modifié.")
+                              .arg(nombreEcarts)};
+            for (const Conflit& c : ecarts)
+                l << QStringLiteral("%1 %2 : %3").arg(c.table, c.cle, c.raison);
+            if (nombreEcarts > ecarts.size())
+                l << QStringLiteral("... et %1 autre(s).").arg(nombreEcarts - ecarts.size());
+            return l.join(QLatin1Char('\n'));
+        }
         QStringList l{QStringLiteral("Annulation refusée : %1 ligne(s) ont changé depuis le traitement ; rien n'a été "
                                      "modifié.")
                           .arg(nombreConflits)};

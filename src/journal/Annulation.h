@@ -48,6 +48,10 @@ public:
         QStringList ignorees;           // operations of the journal that never committed
         QList<Conflit> conflits;        // the first kMaxConflits
         qint64 nombreConflits = 0;
+        // Rows the undo's statements changed beyond the journal's, or did not leave as they
+        // were before the run (cascades, triggers): the first kMaxConflits, and their number.
+        QList<Conflit> ecarts;
+        qint64 nombreEcarts = 0;
         QString erreur;                 // for Illisible, AutreBase and Erreur
         bool validationIncertaine = false;   // Erreur: the connection went during the commit
 

@@ -2,6 +2,7 @@
 
 #include "journal/EmpreinteLigne.h"
 #include "journal/StructureTable.h"
+#include "journal/VerificationRetour.h"
 #include "db/Firebird.h"
 
 namespace {
@@ -30,8 +31,9 @@ QString raisonRefus(const DbError& e)
 
 } // namespace
 
-RetourLignes::RetourLignes(fb::Database& base, fb::Transaction& tr, StructuresTables& structures)
-    : m_base(base), m_tr(tr), m_structures(structures)
+RetourLignes::RetourLignes(fb::Database& base, fb::Transaction& tr, StructuresTables& structures,
+                           VerificationRetour* verification)
+    : m_base(base), m_tr(tr), m_structures(structures), m_verification(verification)
 {
     fb::Query q(m_base, m_tr);
     q.setSql(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"));
@@ -45,10 +47,11 @@ bool RetourLignes::appliquer(const InstructionJournal& i)
     const StructureTable& s = m_structures.structure(i.table);
     verifierNoms(s, i);
     qint64 version = 0;
+    std::optional<Courante> c;
     if (i.genre != InstructionJournal::Genre::Reinserer) {
         // The value check: the whole row, as the block's operation left it, and carrying its
         // version (or this undo's, for a row that a later block put back).
-        const std::optional<Courante> c = lire(s, i);
+        c = lire(s, i);
         if (!c)
             return noter(s, i, QStringLiteral("supprimée depuis le traitement"));
         if ((c->version != i.version && c->version != m_propre) || c->empreinte != i.empreinte)
@@ -65,8 +68,10 @@ bool RetourLignes::appliquer(const InstructionJournal& i)
             throw;
         return noter(s, i, raison);
     }
-    if (i.genre == InstructionJournal::Genre::Reinserer || q.rowsAffected() == 1)
+    if (i.genre == InstructionJournal::Genre::Reinserer || q.rowsAffected() == 1) {
+        attendre(s, i, c ? &*c : nullptr);
         return true;
+    }
     return noter(s, i, existe(s, i) ? QStringLiteral("modifiée depuis le traitement")
                                     : QStringLiteral("supprimée depuis le traitement"));
 }
@@ -218,7 +223,7 @@ std::optional<RetourLignes::Courante> RetourLignes::lire(const StructureTable& s
         image.reserve(s.colonnes.size());
         for (int k = 0; k < s.colonnes.size(); ++k)
             image << Cellule::lire(q, k + 1);
-        c = Courante{q.asInt64(0), EmpreinteImage(image)};
+        c = Courante{q.asInt64(0), EmpreinteImage(image), image};
     }
     q.close();
     return c;
@@ -264,4 +269,34 @@ fb::Query& RetourLignes::requete(const QString& sql)
         (*it)->setSql(sql);
     }
     return **it;
+}
+
+void RetourLignes::attendre(const StructureTable& s, const InstructionJournal& i, const Courante* avant)
+{
+    if (!m_verification)
+        return;
+    if (i.genre == InstructionJournal::Genre::Supprimer) {
+        m_verification->attendre(s, i.texteCle(s.cle), i.genre, std::nullopt);
+        return;
+    }
+    // The row as it stood, its columns set to the journal's values; a row inserted again
+    // holds the journal's values alone (a column the journal does not name: not compared).
+    QList<Cellule> image;
+    if (avant)
+        image = avant->image;
+    else
+        image.resize(s.colonnes.size());
+    qsizetype nommees = 0;
+    for (int k = 0; k < i.colonnes.size(); ++k) {
+        const qsizetype rang = s.colonnes.indexOf(i.colonnes.at(k));
+        if (rang < 0 || rang >= image.size())
+            continue;
+        ++nommees;
+        const std::optional<QByteArray>& v = i.valeurs.at(k);
+        image[rang].nul = !v;
+        image[rang].octets = v.value_or(QByteArray());
+    }
+    const bool complete = avant || nommees == s.colonnes.size();
+    m_verification->attendre(s, i.texteCle(s.cle), i.genre,
+                             complete ? EmpreinteImage(image) : QByteArray());
 }

@@ -154,6 +154,8 @@ private Q_SLOTS:
     void arretBrutal();
     void postes_data();
     void postes();
+    void effets_data();
+    void effets();
 
 private:
     QTemporaryDir m_moteur;
@@ -450,6 +452,71 @@ void TestCommandeAnnulation::postes()
     QVERIFY2(undo.code == code, qPrintable(QString::number(undo.code) + undo.sortie + undo.erreurs));
     QVERIFY2(undo.erreurs.contains(message), qPrintable(undo.erreurs));
     QCOMPARE(e.empreinte(), code == 0 ? avantRun : avant);
+}
+
+void TestCommandeAnnulation::effets_data()
+{
+    // Objects a club database grows, created in the test's copy; what another user does after
+    // the run; the undo's exit and what standard error names.
+    QTest::addColumn<QStringList>("schema");
+    QTest::addColumn<QByteArray>("operations");
+    QTest::addColumn<QString>("apres");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QByteArray messages = "[Options]\ncbMsg=1\nMemo1=Message lu\nMessageType=2\n";
+    const QString lus = QStringLiteral("INSERT INTO MESSAGE_LU SELECT FIRST 2 CMG_ID, CMG_ID AS LU FROM CLIENTS_MESSAGE "
+                                       "ORDER BY CMG_ID DESC");
+    QTest::newRow("cascade") << QStringList{QStringLiteral("CREATE TABLE MESSAGE_LU (ML_ID BIGINT NOT NULL PRIMARY KEY, "
+                                                           "ML_IDCMG BIGINT REFERENCES CLIENTS_MESSAGE ON DELETE CASCADE)")}
+                             << messages << lus << 6 << "supprimée par l'annulation (clé étrangère";
+    QTest::newRow("set null") << QStringList{QStringLiteral("CREATE TABLE MESSAGE_LU (ML_ID BIGINT NOT NULL PRIMARY KEY, "
+                                                            "ML_IDCMG BIGINT REFERENCES CLIENTS_MESSAGE ON DELETE SET NULL)")}
+                              << messages << lus << 6 << "changée par l'annulation (clé étrangère";
+    QTest::newRow("counter trigger")
+        << QStringList{QStringLiteral("ALTER TABLE CLIENTS ADD CLI_NB_MSG INTEGER DEFAULT 0 NOT NULL"),
+                       QStringLiteral("UPDATE CLIENTS SET CLI_NB_MSG = 0"),
+                       QStringLiteral("CREATE TRIGGER CLI_NB_MSG_COMPTE FOR CLIENTS_MESSAGE AFTER INSERT OR DELETE AS BEGIN "
+                                      "UPDATE CLIENTS SET CLI_NB_MSG = CLI_NB_MSG + IIF(INSERTING, 1, -1) "
+                                      "WHERE CLI_ID = IIF(INSERTING, NEW.CMG_IDCLI, OLD.CMG_IDCLI); END")}
+        << messages << QString() << 6 << "pas remise dans son état d'avant le traitement (déclencheur CLI_NB_MSG_COMPTE";
+    QTest::newRow("stamping trigger")
+        << QStringList{QStringLiteral("ALTER TABLE CLIENTS ADD CLI_MODIF_ECHE TIMESTAMP"),
+                       QStringLiteral("CREATE TRIGGER CLI_MODIF_ECHE_DATE FOR ECHEANCIER AFTER UPDATE AS BEGIN "
+                                      "UPDATE CLIENTS SET CLI_MODIF_ECHE = CURRENT_TIMESTAMP WHERE CLI_ID = NEW.ECHE_IDCLI; END")}
+        << QByteArray("[Options]\ncbModifMontant=1\ncbModes4=4\nrgChoix2=1\nedtValeur1=-5\n") << QString() << 6
+        << "pas remise dans son état d'avant le traitement (déclencheur CLI_MODIF_ECHE_DATE";
+    QTest::newRow("audit trigger, a table without a key")
+        << QStringList{QStringLiteral("CREATE TABLE MESSAGE_TRACE (MT_IDCMG BIGINT, MT_QUAND TIMESTAMP)"),
+                       QStringLiteral("CREATE TRIGGER MESSAGE_TRACE_AJOUT FOR CLIENTS_MESSAGE AFTER INSERT OR DELETE AS BEGIN "
+                                      "INSERT INTO MESSAGE_TRACE VALUES (IIF(INSERTING, NEW.CMG_ID, OLD.CMG_ID), "
+                                      "CURRENT_TIMESTAMP); END")}
+        << messages << QString() << 0 << "";
+}
+
+void TestCommandeAnnulation::effets()
+{
+    QFETCH(QStringList, schema);
+    QFETCH(QByteArray, operations);
+    QFETCH(QString, apres);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    Essai e;
+    for (const QString& sql : schema)
+        e.executer(sql);
+    const QString messages = QStringLiteral("SELECT COUNT(*) FROM CLIENTS_MESSAGE");
+    const QString messagesAvant = e.base.valeur(messages);
+    const auto run = e.batch(false, operations);
+    QVERIFY2(run.code == 0, qPrintable(run.sortie + run.erreurs));
+    if (!apres.isEmpty())
+        e.executer(apres);
+    const QStringList avant = e.empreinte();
+    const auto undo = e.annuler(journalDe(run));
+    QVERIFY2(undo.code == code, qPrintable(QString::number(undo.code) + undo.sortie + undo.erreurs));
+    QVERIFY2(undo.erreurs.contains(message), qPrintable(undo.erreurs));
+    if (code != 0)
+        QCOMPARE(e.empreinte(), avant);
+    else
+        QCOMPARE(e.base.valeur(messages), messagesAvant);
 }
 
 QTEST_GUILESS_MAIN(TestCommandeAnnulation)
