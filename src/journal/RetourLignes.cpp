@@ -58,6 +58,14 @@ bool RetourLignes::appliquer(const InstructionJournal& i)
             return noter(s, i, QStringLiteral("modifiée depuis le traitement"));
         version = c->version;
     }
+    const QByteArray retablie = i.genre == InstructionJournal::Genre::Supprimer ? QByteArray()
+                                                                                : empreinteRetablie(s, i, c ? &*c : nullptr);
+    // The journal's old values must be those the run replaced.
+    if (i.genre == InstructionJournal::Genre::Retablir && !i.empreinteAvant.isEmpty() && retablie != i.empreinteAvant)
+        throw ErreurLectureJournal(QStringLiteral("Le journal a été modifié, ligne %1 : les valeurs d'avant de %2 %3 ne sont "
+                                                  "plus celles que le traitement a remplacées. Rien n'a été modifié.")
+                                       .arg(i.ligne)
+                                       .arg(s.nom, i.texteCle(s.cle)));
     fb::Query& q = requete(instruction(s, i));
     poserValeurs(q, i, version);
     try {
@@ -69,7 +77,10 @@ bool RetourLignes::appliquer(const InstructionJournal& i)
         return noter(s, i, raison);
     }
     if (i.genre == InstructionJournal::Genre::Reinserer || q.rowsAffected() == 1) {
-        attendre(s, i, c ? &*c : nullptr);
+        if (m_verification)
+            m_verification->attendre(s, i.texteCle(s.cle), i.genre,
+                                     i.genre == InstructionJournal::Genre::Supprimer ? std::nullopt
+                                                                                    : std::optional<QByteArray>(retablie));
         return true;
     }
     return noter(s, i, existe(s, i) ? QStringLiteral("modifiée depuis le traitement")
@@ -145,6 +156,23 @@ RetourLignes::Trace RetourLignes::trace(const InstructionJournal& i)
     }
     }
     return Trace::Muette;
+}
+
+bool RetourLignes::versionPresente(const QStringList& tables, qint64 transaction)
+{
+    for (const QString& t : tables) {
+        const StructureTable& s = m_structures.structure(t);
+        if (!s.existe())
+            continue;
+        fb::Query& q = requete(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE RDB$RECORD_VERSION = :VERSION").arg(IdentifiantSql(s.nom)));
+        q.setParam(QStringLiteral("VERSION"), transaction);
+        q.execute();
+        const bool trouvee = !q.eof();
+        q.close();
+        if (trouvee)
+            return true;
+    }
+    return false;
 }
 
 void RetourLignes::noterIncertaine(const InstructionJournal& i)
@@ -271,16 +299,10 @@ fb::Query& RetourLignes::requete(const QString& sql)
     return **it;
 }
 
-void RetourLignes::attendre(const StructureTable& s, const InstructionJournal& i, const Courante* avant)
+QByteArray RetourLignes::empreinteRetablie(const StructureTable& s, const InstructionJournal& i, const Courante* avant)
 {
-    if (!m_verification)
-        return;
-    if (i.genre == InstructionJournal::Genre::Supprimer) {
-        m_verification->attendre(s, i.texteCle(s.cle), i.genre, std::nullopt);
-        return;
-    }
-    // The row as it stood, its columns set to the journal's values; a row inserted again
-    // holds the journal's values alone (a column the journal does not name: not compared).
+    // A row inserted again holds the journal's values alone (a column the journal does not
+    // name: not known).
     QList<Cellule> image;
     if (avant)
         image = avant->image;
@@ -296,7 +318,5 @@ void RetourLignes::attendre(const StructureTable& s, const InstructionJournal& i
         image[rang].nul = !v;
         image[rang].octets = v.value_or(QByteArray());
     }
-    const bool complete = avant || nommees == s.colonnes.size();
-    m_verification->attendre(s, i.texteCle(s.cle), i.genre,
-                             complete ? EmpreinteImage(image) : QByteArray());
+    return avant || nommees == s.colonnes.size() ? EmpreinteImage(image) : QByteArray();
 }

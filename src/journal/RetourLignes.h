@@ -51,6 +51,10 @@ public:
     // A row of a block that cannot be known committed or not: already put back, or changed.
     void noterIncertaine(const InstructionJournal& i);
 
+    // Whether a row of one of `tables` carries the version `transaction`: what the database
+    // shows of a block cut before its rows (each table read whole).
+    bool versionPresente(const QStringList& tables, qint64 transaction);
+
     const QList<Annulation::Conflit>& conflits() const { return m_conflits; }
     qint64 nombreConflits() const { return m_nombreConflits; }
 
@@ -82,8 +86,9 @@ private:
 
     bool noter(const StructureTable& s, const InstructionJournal& i, const QString& raison);
 
-    // The state the row must end in once put back, for the undo's own check.
-    void attendre(const StructureTable& s, const InstructionJournal& i, const Courante* avant);
+    // The digest of the row once put back: the row as it stands (`avant`), its columns set to
+    // the journal's values; empty when that cannot be known.
+    static QByteArray empreinteRetablie(const StructureTable& s, const InstructionJournal& i, const Courante* avant);
 
     // Statements prepared once per text; a journal has few shapes, the cache stays small.
     fb::Query& requete(const QString& sql);

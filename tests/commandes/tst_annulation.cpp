@@ -156,6 +156,8 @@ private Q_SLOTS:
     void postes();
     void effets_data();
     void effets();
+    void abimes_data();
+    void abimes();
 
 private:
     QTemporaryDir m_moteur;
@@ -195,10 +197,10 @@ void TestCommandeAnnulation::aller_retour()
     QCOMPARE(lignes.last(), simule.lignes().last());
     QCOMPARE(e.empreinte(), avant);
 
-    // Undone once: its rows have changed since.
+    // Undone once: refused as such, not row by row.
     const auto encore = e.annuler(journal);
     QCOMPARE(encore.code, 6);
-    QVERIFY(encore.erreurs.contains(QStringLiteral("Annulation refusée")));
+    QVERIFY2(encore.erreurs.endsWith(QStringLiteral(": Ce traitement a déjà été défait.\n")), qPrintable(encore.erreurs));
     QCOMPARE(e.empreinte(), avant);
 }
 
@@ -261,7 +263,7 @@ void TestCommandeAnnulation::refus()
         const QString version = e.base.valeur(QStringLiteral("SELECT RDB$RECORD_VERSION FROM ECHEANCIER WHERE ECHE_ID = ") + id);
         QByteArray coupe = texte + "-- Opération mSQL7, transaction 999999\nUPDATE ECHEANCIER SET ECHE_LIBELLE = 'x' WHERE ECHE_ID = "
                            + id.toLatin1() + " AND RDB$RECORD_VERSION = 999999; -- après " + QByteArray(16, '0') + ", avant "
-                           + version.toLatin1();
+                           + version.toLatin1() + ", image avant " + QByteArray(16, '0');
         if (cas == QLatin1String("tronque"))
             coupe += "\nUPDATE ECHEANCIER SET ECHE_LIB";
         else
@@ -417,7 +419,7 @@ void TestCommandeAnnulation::postes()
     } else if (cas == QLatin1String("crlf")) {
         e.ecrire(journal, "\xEF\xBB\xBF" + QByteArray(texte).replace("\n", "\r\n"));
     } else if (cas == QLatin1String("version1")) {
-        e.ecrire(journal, QByteArray(texte).replace("journal d'annulation, version 2", "journal d'annulation, version 1"));
+        e.ecrire(journal, QByteArray(texte).replace("journal d'annulation, version 3", "journal d'annulation, version 1"));
     }
     std::unique_ptr<SessionIsql> tient;
     if (cas == QLatin1String("verrou")) {
@@ -517,6 +519,78 @@ void TestCommandeAnnulation::effets()
         QCOMPARE(e.empreinte(), avant);
     else
         QCOMPARE(e.base.valeur(messages), messagesAvant);
+}
+
+void TestCommandeAnnulation::abimes_data()
+{
+    // What is done to a real run's journal; the undo's exit and what it says (standard output
+    // for 0, standard error otherwise; %1 the operation of the journal's last block, %2 the
+    // header's operations).
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cut after a committed block's opening and counts") << "lignes" << 1 << "au milieu du bloc de l'opération %1";
+    QTest::newRow("cut between two blocks") << "entre" << 0 << "que l'annulation ne défait pas : %1.";
+    QTest::newRow("cut down to its header") << "entete" << 0 << "que l'annulation ne défait pas : %2.";
+    QTest::newRow("the run's end line lost") << "fin" << 0 << "chaque opération de son en-tête y a son bloc";
+    QTest::newRow("an old amount edited") << "modifiee" << 1 << "a été modifié, ligne ";
+    QTest::newRow("a journal of the previous version") << "version2" << 0 << "Journal d'une version précédente (version 2)";
+}
+
+void TestCommandeAnnulation::abimes()
+{
+    QFETCH(QString, cas);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    Essai e;
+    const auto run = e.batch(false);
+    QVERIFY2(run.code == 0, qPrintable(run.sortie + run.erreurs));
+    const QString journal = journalDe(run);
+    QFile f(journal);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString texte = QString::fromUtf8(f.readAll());
+    f.close();
+    const auto derniere = [&](const QString& motif) {
+        QRegularExpressionMatch d;
+        for (const auto& m : QRegularExpression(motif).globalMatch(texte))
+            d = m;
+        return d;
+    };
+    const QString operations = QRegularExpression(QStringLiteral("\\n-- Opérations : ([^\\n]*)")).match(texte).captured(1);
+    const QRegularExpressionMatch bloc = derniere(QStringLiteral("\\n-- Opération (\\w+), transaction"));
+    message.replace(QStringLiteral("%1"), bloc.captured(1)).replace(QStringLiteral("%2"), operations);
+    const auto changerChiffre = [&](const QString& motif) {
+        // 39.95 typed as 93.95: a digit changed, the line still reads.
+        const QRegularExpressionMatch m = QRegularExpression(motif).match(texte);
+        QVERIFY(m.hasMatch());
+        texte[m.capturedStart(1)] = m.captured(1) == QLatin1String("9") ? u'8' : u'9';
+    };
+    if (cas == QLatin1String("lignes")) {
+        const QRegularExpressionMatch m = derniere(QStringLiteral("\\n-- Opération (\\w+), transaction \\d+\\n(--   [^\\n]*\\n)*(?=UPDATE|DELETE|INSERT)"));
+        QVERIFY(m.hasMatch());
+        texte.truncate(m.capturedEnd());
+        message = QStringLiteral("au milieu du bloc de l'opération ") + m.captured(1);
+    } else if (cas == QLatin1String("entre")) {
+        texte.truncate(bloc.capturedStart() + 1);
+    } else if (cas == QLatin1String("entete")) {
+        texte.truncate(texte.indexOf(QStringLiteral("\n-- Opération ")) + 1);
+    } else if (cas == QLatin1String("fin")) {
+        texte.truncate(texte.indexOf(QStringLiteral("\n-- Fin du traitement")) + 1);
+    } else if (cas == QLatin1String("modifiee")) {
+        changerChiffre(QStringLiteral("\\nUPDATE ECHEANCIER SET ECHE_MONTANT = (\\d)"));
+    } else if (cas == QLatin1String("version2")) {
+        // Written before the digests of the rows before and the run's end line.
+        texte.replace(QStringLiteral("journal d'annulation, version 3"), QStringLiteral("journal d'annulation, version 2"));
+        texte.remove(QRegularExpression(QStringLiteral(", image avant [0-9a-f]{16}")));
+        texte.remove(QRegularExpression(QStringLiteral("-- Fin du traitement[^\\n]*\\n")));
+    }
+    e.ecrire(journal, texte.toUtf8());
+    const QStringList avant = e.empreinte();
+    const auto undo = e.annuler(journal);
+    QVERIFY2(undo.code == code, qPrintable(QString::number(undo.code) + undo.sortie + undo.erreurs));
+    QVERIFY2((code == 0 ? undo.sortie : undo.erreurs).contains(message), qPrintable(undo.sortie + undo.erreurs));
+    if (code != 0)
+        QCOMPARE(e.empreinte(), avant);
 }
 
 QTEST_GUILESS_MAIN(TestCommandeAnnulation)
