@@ -189,6 +189,10 @@ Traitement::Resultat Traitement::lancer(bool simulation)
             m_selection.NbClients = clientsAvant;
     });
     JournalAnnulation journal;
+    // Whatever the run's outcome: its journal's last line tells it whole.
+    const auto finJournal = qScopeGuard([&] {
+        journal.terminerTraitement(qint32(r.operations.size()), r.nombreOperations);
+    });
     std::shared_ptr<ApercuChangements> apercu;
     if (!traiterLot(v, r, journal, apercu))
         return r;

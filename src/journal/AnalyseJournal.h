@@ -3,6 +3,7 @@
 // the journal writes, each followed by its control comment. Only the journal's reading includes
 // this.
 #include "journal/Cellule.h"
+#include "journal/EmpreinteLigne.h"
 #include "journal/JetonsJournal.h"
 #include "journal/LectureJournal.h"
 
@@ -18,13 +19,15 @@ struct ErreurSyntaxe
 {
     int ligne;
     QString texte;
+    bool modifiee = false;   // a line that reads, whose values were changed since it was written
 };
 
 // The statements of the journal, from the token after a comment.
 class Analyse
 {
 public:
-    explicit Analyse(Lecteur& l) : m_l(l) {}
+    // `version`: the journal's, which says what each row's control holds.
+    Analyse(Lecteur& l, int version) : m_l(l), m_version(version) {}
 
     // Parses one statement whose first token is `premier`.
     InstructionJournal instruction(const Jeton& premier)
@@ -67,6 +70,15 @@ public:
             erreur(QStringLiteral("UPDATE, DELETE ou INSERT est attendu"));
         }
         controle(i);
+        if (i.genre == InstructionJournal::Genre::Reinserer && !i.empreinteAvant.isEmpty()) {
+            QList<Cellule> image;
+            for (const std::optional<QByteArray>& v : std::as_const(i.valeurs))
+                image << Cellule{fb::TypeColonne::Autre, !v, v.value_or(QByteArray())};
+            if (EmpreinteImage(image) != i.empreinteAvant)
+                throw ErreurSyntaxe{i.ligne, QStringLiteral("les valeurs d'avant de la ligne ont été modifiées depuis que le "
+                                                            "traitement l'a écrite"),
+                                    true};
+        }
         return i;
     }
 
@@ -174,19 +186,19 @@ private:
         const Jeton j = m_l.suivant();
         if (j.genre != Jeton::Genre::Commentaire)
             erreur(QStringLiteral("le contrôle de la ligne est attendu après l'instruction"));
-        bool image = false, version = false;
+        bool image = false, version = false, imageAvant = false;
         const QStringList parties = j.texte.mid(2).trimmed().split(QStringLiteral(", "));
         for (const QString& partie : parties) {
             const QString imageApres = QString::fromUtf8(journal_annulation::kImageApres);
             const QString versionAvant = QString::fromUtf8(journal_annulation::kVersionAvant);
+            const QString imageAvantEcrite = QString::fromUtf8(journal_annulation::kImageAvant);
             if (!image && partie.startsWith(imageApres)) {
-                const QByteArray hex = partie.mid(imageApres.size()).toLatin1();
-                if (hex.size() != 16 || !std::all_of(hex.cbegin(), hex.cend(), [](char c) {
-                        return std::isxdigit(static_cast<unsigned char>(c));
-                    }))
-                    erreur(QStringLiteral("l'image de la ligne ne se lit pas"));
-                i.empreinte = QByteArray::fromHex(hex);
+                i.empreinte = empreinte(partie.mid(imageApres.size()));
                 image = true;
+            } else if (!imageAvant && m_version > journal_annulation::kVersionSansImageAvant
+                       && partie.startsWith(imageAvantEcrite)) {
+                i.empreinteAvant = empreinte(partie.mid(imageAvantEcrite.size()));
+                imageAvant = true;
             } else if (!version && partie.startsWith(versionAvant)) {
                 bool ok = false;
                 i.versionAvant = partie.mid(versionAvant.size()).toLongLong(&ok);
@@ -199,11 +211,23 @@ private:
         }
         const bool imageAttendue = i.genre != InstructionJournal::Genre::Reinserer;
         const bool versionAttendue = i.genre != InstructionJournal::Genre::Supprimer;
-        if (image != imageAttendue || version != versionAttendue)
+        const bool imageAvantAttendue = versionAttendue && m_version > journal_annulation::kVersionSansImageAvant;
+        if (image != imageAttendue || version != versionAttendue || imageAvant != imageAvantAttendue)
             erreur(QStringLiteral("le contrôle de la ligne est incomplet"));
     }
 
+    QByteArray empreinte(const QString& texte)
+    {
+        const QByteArray hex = texte.toLatin1();
+        if (hex.size() != 16 || !std::all_of(hex.cbegin(), hex.cend(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c));
+            }))
+            erreur(QStringLiteral("l'image de la ligne ne se lit pas"));
+        return QByteArray::fromHex(hex);
+    }
+
     Lecteur& m_l;
+    int m_version;
 };
 
 } // namespace jetons_journal

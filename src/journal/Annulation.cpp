@@ -1,8 +1,10 @@
 #include "journal/Annulation.h"
 
+#include "journal/JournalAnnulation.h"
 #include "journal/LectureJournal.h"
 #include "journal/RetourLignes.h"
 #include "journal/StructureTable.h"
+#include "journal/VerificationRetour.h"
 #include "db/Firebird.h"
 
 #include <QDir>
@@ -50,7 +52,12 @@ public:
     bool finCoupeeValidee()
     {
         const QList<BlocJournal>& blocs = m_lecture.blocs();
-        return !blocs.isEmpty() && !blocs.last().complet && engagement(blocs.last()) != Engagement::JamaisValidee;
+        if (blocs.isEmpty() || blocs.last().complet)
+            return false;
+        // Cut before its first row: only the tables its counts name can show its commit.
+        if (blocs.last().instructions == 0)
+            return m_retour.versionPresente(blocs.last().tablesComptees, blocs.last().transaction);
+        return engagement(blocs.last()) != Engagement::JamaisValidee;
     }
 
     // Every committed block's rows put back; `r` counts them and names the blocks left aside.
@@ -187,6 +194,11 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
         return r;
     }
     r.moment = lecture->entete().moment;
+    r.base = m_base.databaseName();
+    r.versionJournal = lecture->entete().version;
+    r.finTraitement = lecture->finTraitement();
+    if (!r.finTraitement)
+        r.sansBloc = lecture->operationsSansBloc();
     {
         const std::lock_guard<std::mutex> verrou(m_verrou);
         m_enCours = true;
@@ -197,6 +209,11 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
                   QStringLiteral("read_committed")});
     try {
         verifierBase(*lecture, journal, r);
+        if (lecture->defait()) {
+            r.issue = Issue::Refusee;
+            r.dejaDefait = true;
+            throw Abandon{};
+        }
         defaire(*lecture, journal, tr, r);
     } catch (const Abandon&) {
         // r says why.
@@ -209,6 +226,8 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
         r.issue = m_interrompu ? Issue::Interrompue : Issue::Erreur;
         r.erreur = e.texte();
     }
+    if (r.issue == Issue::Faite && !simulation)
+        journal_annulation::marquerDefait(journal, QDateTime::currentDateTime());
     if (r.issue != Issue::Faite) {
         try {
             if (tr.isActive())
@@ -250,7 +269,8 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
     const ComptesModifications::Releve avant = ComptesModifications::lire(m_base);
     tr.start();
     StructuresTables structures(m_base, tr);
-    RetourLignes retour(m_base, tr, structures);
+    VerificationRetour verification(m_base, tr, structures);
+    RetourLignes retour(m_base, tr, structures, &verification);
     Parcours parcours(lecture, retour, structures, [this] { verifierInterruption(); },
                       [this](qint64 faites, qint64 total) { Q_EMIT progression(faites, total); });
     if (parcours.finCoupeeValidee()) {
@@ -264,6 +284,12 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
     r.conflits = retour.conflits();
     r.nombreConflits = retour.nombreConflits();
     r.comptes = ComptesModifications::difference(avant, ComptesModifications::lire(m_base));
+    if (r.nombreConflits == 0) {
+        verifierInterruption();
+        verification.verifier(r.comptes);
+        r.ecarts = verification.ecarts();
+        r.nombreEcarts = verification.nombreEcarts();
+    }
     {
         // No cancellation may reach the commit.
         const std::lock_guard<std::mutex> verrou(m_verrou);
@@ -281,7 +307,7 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
 // Nothing stays when a row refuses; a simulation keeps nothing either.
 void Annulation::conclure(fb::Transaction& tr, Resultat& r)
 {
-    if (r.nombreConflits > 0) {
+    if (r.nombreConflits > 0 || r.nombreEcarts > 0) {
         tr.rollback();
         r.issue = Issue::Refusee;
         r.lignes = 0;
@@ -302,9 +328,21 @@ void Annulation::conclure(fb::Transaction& tr, Resultat& r)
 
 QStringList Annulation::Resultat::lignesSortie() const
 {
-    QStringList l{QStringLiteral("Annulation du traitement du ") + moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))};
+    QStringList l{QStringLiteral("Annulation du traitement du ") + moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                  + (base.isEmpty() ? QString() : QStringLiteral(" — base ") + base)};
     if (simulation)
         l << QStringLiteral("Simulation : l'annulation n'est pas enregistrée.");
+    if (versionJournal > 0 && versionJournal < journal_annulation::kVersion)
+        l << QStringLiteral("Journal d'une version précédente (version %1) : il est défait sous les vérifications qu'il "
+                            "porte, sans empreinte des lignes d'avant le traitement ni ligne de fin du traitement.")
+                 .arg(versionJournal);
+    else if (!finTraitement)
+        l << (sansBloc.isEmpty()
+                  ? QStringLiteral("Le journal n'a pas de ligne de fin du traitement (traitement arrêté, ou journal "
+                                   "coupé) ; chaque opération de son en-tête y a son bloc.")
+                  : QStringLiteral("Le journal n'a pas de ligne de fin du traitement (traitement arrêté, ou journal "
+                                   "coupé) ; opération(s) sans bloc dans le journal, que l'annulation ne défait pas : %1.")
+                        .arg(sansBloc.join(QStringLiteral(", "))));
     for (const QString& op : ignorees)
         l << QStringLiteral("Opération %1 : elle n'a pas été validée par le traitement, rien à défaire.").arg(op);
     if (issue != Issue::Faite)
@@ -321,6 +359,19 @@ QString Annulation::Resultat::texteEchec() const
     case Issue::Faite:
         return {};
     case Issue::Refusee: {
+        if (dejaDefait)
+            return QStringLiteral("Ce traitement a déjà été défait.");
+        if (nombreConflits == 0) {
+            QStringList l{QStringLiteral("Annulation refusée : en remettant les lignes du traitement, la base changerait "
+                                         "%1 ligne(s) autrement que le journal ne le dit (clé étrangère en cascade, "
+                                         "déclencheur) ; rien n'a été modifié.")
+                              .arg(nombreEcarts)};
+            for (const Conflit& c : ecarts)
+                l << QStringLiteral("%1 %2 : %3").arg(c.table, c.cle, c.raison);
+            if (nombreEcarts > ecarts.size())
+                l << QStringLiteral("... et %1 autre(s).").arg(nombreEcarts - ecarts.size());
+            return l.join(QLatin1Char('\n'));
+        }
         QStringList l{QStringLiteral("Annulation refusée : %1 ligne(s) ont changé depuis le traitement ; rien n'a été "
                                      "modifié.")
                           .arg(nombreConflits)};

@@ -48,8 +48,17 @@ public:
         QStringList ignorees;           // operations of the journal that never committed
         QList<Conflit> conflits;        // the first kMaxConflits
         qint64 nombreConflits = 0;
+        // Rows the undo's statements changed beyond the journal's, or did not leave as they
+        // were before the run (cascades, triggers): the first kMaxConflits, and their number.
+        QList<Conflit> ecarts;
+        qint64 nombreEcarts = 0;
         QString erreur;                 // for Illisible, AutreBase and Erreur
         bool validationIncertaine = false;   // Erreur: the connection went during the commit
+        bool dejaDefait = false;             // Refusee: an undo of this journal has committed
+        QString base;                        // the database the undo works on
+        int versionJournal = 0;
+        bool finTraitement = true;           // the journal's run end line is there
+        QStringList sansBloc;                // without it: the header's operations with no block
 
         // Standard output's lines: the first names the run, the last the rows put back.
         QStringList lignesSortie() const;

@@ -46,6 +46,18 @@ QString creationBase(fb::Database& base)
     return creation;
 }
 
+bool marquerDefait(const QString& chemin, const QDateTime& moment)
+{
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Append))
+        return false;
+    QByteArray ligne = (QString::fromUtf8(kDefait) + moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))).toUtf8() + '\n';
+    // After a last line that was cut, on a line of its own.
+    if (f.size() > 0 && f.seek(f.size() - 1) && f.read(1) != "\n")
+        ligne.prepend('\n');
+    return f.write(ligne) == ligne.size() && f.flush();
+}
+
 } // namespace journal_annulation
 
 namespace {
@@ -117,7 +129,8 @@ QString controleRetour(const LigneChangee& l)
     if (l.nature == LigneChangee::Nature::Modification)
         c += QStringLiteral(", ");
     if (l.nature != LigneChangee::Nature::Ajout)
-        c += QString::fromUtf8(journal_annulation::kVersionAvant) + QString::number(l.versionAvant);
+        c += QString::fromUtf8(journal_annulation::kVersionAvant) + QString::number(l.versionAvant) + QStringLiteral(", ")
+            + QString::fromUtf8(journal_annulation::kImageAvant) + QString::fromLatin1(EmpreinteImage(l.avant).toHex());
     return c;
 }
 
@@ -152,7 +165,7 @@ void JournalAnnulation::creer(const QString& dossier, const journal_annulation::
         m_chemin = QFileInfo(chemin).absoluteFilePath();
         break;
     }
-    ecrire(QString::fromUtf8(journal_annulation::kEntete));
+    ecrire(QString::fromUtf8(journal_annulation::kEnteteSansVersion) + QString::number(journal_annulation::kVersion));
     ecrire(QStringLiteral("-- Base : ") + entete.base);
     ecrire(QStringLiteral("-- Base créée le : ") + entete.creationBase);
     ecrire(QStringLiteral("-- Centre : ") + QString::number(entete.centre)
@@ -161,7 +174,8 @@ void JournalAnnulation::creer(const QString& dossier, const journal_annulation::
     ecrire(QStringLiteral("-- Opérations : ") + entete.operations.join(QStringLiteral(", ")));
     ecrire(QStringLiteral("-- Chaque bloc remet les lignes d'une opération validée dans leur état d'avant."));
     ecrire(QStringLiteral("-- Après chaque instruction, ce que l'annulation vérifie d'abord : l'empreinte de la ligne "
-                          "après l'opération, sa version d'avant."));
+                          "après l'opération, sa version d'avant, l'empreinte de la ligne d'avant."));
+    ecrire(QStringLiteral("-- La dernière ligne, « Fin du traitement », dit que le journal est entier."));
     ecrire(QStringLiteral("-- Pour défaire le traitement : module-special --annuler ") + m_chemin);
     ecrire(QString());
     vider(true);
@@ -218,6 +232,19 @@ void JournalAnnulation::marquer(bool validee)
             m_lignesValidees += m_lignesBloc;
     } catch (const ErreurJournalAnnulation&) {
         // Best effort after the commit or its failure: the undo settles a block without its mark.
+    }
+}
+
+void JournalAnnulation::terminerTraitement(qint32 terminees, qint32 nombre)
+{
+    if (m_fd < 0)
+        return;
+    try {
+        ecrire(QString::fromUtf8(journal_annulation::kFinTraitement)
+               + QStringLiteral("%1 opération(s) validée(s) sur %2, %3 ligne(s)").arg(terminees).arg(nombre).arg(m_lignesValidees));
+        vider(true);
+    } catch (const ErreurJournalAnnulation&) {
+        // Without it, the undo goes block by block and says which operations have none.
     }
 }
 

@@ -18,15 +18,25 @@ using ErreurJournalAnnulation = ErreurJournal;
 namespace journal_annulation {
 
 // The version says what each row's line holds: from 2 on, the control that the undo checks
-// (the image after, the record version before). A journal of version 1 has none and is refused.
-inline constexpr int kVersion = 2;
+// (the image after, the record version before); from 3 on, the digest of the image before and
+// the run's end line. A journal of version 1 has none and is refused; one of version 2 is
+// undone under the checks it carries.
+inline constexpr int kVersion = 3;
+inline constexpr int kVersionSansImageAvant = 2;
 inline constexpr char kEnteteSansVersion[] = "-- Module spécial : journal d'annulation, version ";
-inline constexpr char kEntete[] = "-- Module spécial : journal d'annulation, version 2";
-// After each statement, on its line, kept short since every row has one: "-- après HEX, avant N"
-// (an updated row: the digest of its image after, its record version before), "-- après HEX"
-// (an inserted one), "-- avant N" (a deleted one).
+// After each statement, on its line, kept short since every row has one: "-- après HEX, avant
+// N, image avant HEX" (an updated row: the digest of its image after, its record version
+// before, the digest of its image before), "-- après HEX" (an inserted one), "-- avant N, image
+// avant HEX" (a deleted one).
 inline constexpr char kImageApres[] = "après ";
 inline constexpr char kVersionAvant[] = "avant ";
+inline constexpr char kImageAvant[] = "image avant ";
+// The run's last line, written when it ends, whatever its outcome:
+// "-- Fin du traitement : K opération(s) validée(s) sur N, R ligne(s)". Without it the run was
+// killed, or the file cut.
+inline constexpr char kFinTraitement[] = "-- Fin du traitement : ";
+// Appended once an undo of the journal has committed: "-- Défait le dd/MM/yyyy hh:mm:ss".
+inline constexpr char kDefait[] = "-- Défait le ";
 inline constexpr char kDebutOperation[] = "-- Opération ";
 inline constexpr char kFinOperation[] = "-- Fin de l'opération ";
 inline constexpr char kValidee[] = "-- Validée";
@@ -39,6 +49,7 @@ QString nomBase(const QDateTime& moment);
 
 struct EnteteJournal
 {
+    int version = kVersion;
     QString base;          // the connection string
     QString creationBase;  // MON$CREATION_DATE, exactly: the database's identity
     qint32 centre = 0;
@@ -49,6 +60,10 @@ struct EnteteJournal
 
 // The database's creation moment, as the header keeps it; raises DbError.
 QString creationBase(fb::Database& base);
+
+// "-- Défait le ..." appended to the journal once its undo has committed: a journal whose run
+// changed nothing is refused the second time too. Best effort: false when it cannot be written.
+bool marquerDefait(const QString& chemin, const QDateTime& moment);
 
 } // namespace journal_annulation
 
@@ -74,6 +89,9 @@ public:
     void terminerOperation(qint64 duree = -1);
     // After the commit (or its failure): best effort, a missing mark is settled by the undo.
     void marquer(bool validee);
+    // The run's end line, whatever its outcome: `terminees` of the `nombre` ticked operations
+    // committed. Best effort: a journal without it is undone block by block.
+    void terminerTraitement(qint32 terminees, qint32 nombre);
 
     void fermer();
 

@@ -38,17 +38,20 @@ public:
     Indexation(Lecteur& l, const QString& chemin) : m_l(l), m_chemin(chemin) {}
 
     // The first line, which names the journal's version.
-    void verifierVersion()
+    int verifierVersion()
     {
         const Jeton j = m_l.suivant();
         const QString versionEcrite = QString::fromUtf8(journal_annulation::kEnteteSansVersion);
         if (j.genre != Jeton::Genre::Commentaire || !j.texte.startsWith(versionEcrite))
             throw pasUnJournal(QStringLiteral("sa première ligne n'est pas celle d'un journal"));
-        if (j.texte == QString::fromUtf8(journal_annulation::kEntete))
-            return;
         bool ok = false;
         const int version = j.texte.mid(versionEcrite.size()).toInt(&ok);
-        if (ok && version > 0 && version < journal_annulation::kVersion)
+        if (ok && version >= journal_annulation::kVersionSansImageAvant && version <= journal_annulation::kVersion
+            && j.texte == versionEcrite + QString::number(version)) {
+            m_version = version;
+            return version;
+        }
+        if (ok && version > 0 && version < journal_annulation::kVersionSansImageAvant)
             throw ErreurLectureJournal(
                 QStringLiteral("Le journal %1 a été écrit par une version précédente de Module spécial (journal version "
                                "%2), qui ne gardait pas l'état de chaque ligne après le traitement : l'annulation ne "
@@ -63,6 +66,7 @@ public:
     journal_annulation::EnteteJournal entete()
     {
         journal_annulation::EnteteJournal e;
+        e.version = m_version;
         for (;;) {
             const qint64 avant = m_l.position();
             const int ligneAvant = m_l.ligne();
@@ -93,7 +97,7 @@ public:
     // The blocks, up to the end of the file or to a last line cut while it was written.
     QList<BlocJournal> blocs()
     {
-        Analyse analyse(m_l);
+        Analyse analyse(m_l, m_version);
         for (;;) {
             const qint64 position = m_l.position();
             const Jeton j = m_l.suivant();
@@ -106,6 +110,9 @@ public:
         }
         return m_blocs;
     }
+
+    bool finTraitement() const { return m_finTraitement; }
+    bool defait() const { return m_defait; }
 
 private:
     ErreurLectureJournal pasUnJournal(const QString& raison) const
@@ -120,8 +127,18 @@ private:
     void marque(const QString& texte, qint64 position)
     {
         BlocJournal* bloc = dernier();
-        if (texte.startsWith(QString::fromUtf8(journal_annulation::kDebutOperation))) {
+        if (texte.startsWith(QString::fromUtf8(journal_annulation::kFinTraitement))) {
+            m_finTraitement = true;
+        } else if (texte.startsWith(QString::fromUtf8(journal_annulation::kDefait))) {
+            m_defait = true;
+        } else if (texte.startsWith(QString::fromUtf8(journal_annulation::kDebutOperation))) {
             ouvrirBloc(texte);
+        } else if (bloc && !bloc->complet && bloc->instructions == 0 && texte.startsWith(QStringLiteral("--   "))) {
+            // "--   mSQL1 ECHEANCIER : 0 ajout(s), ...": what the database may show of a block
+            // cut before its rows.
+            const QString table = texte.mid(5).section(QStringLiteral(" : "), 0, 0).section(QLatin1Char(' '), 1);
+            if (!table.isEmpty())
+                bloc->tablesComptees << table;
         } else if (bloc && !bloc->complet && texte.startsWith(QString::fromUtf8(journal_annulation::kFinOperation))) {
             verifierNombre(*bloc, texte);
             bloc->complet = true;
@@ -187,6 +204,11 @@ private:
             ++bloc->instructions;
             bloc->fin = m_l.position();
         } catch (const ErreurSyntaxe& e) {
+            if (e.modifiee)
+                throw ErreurLectureJournal(QStringLiteral("Le journal %1 a été modifié, ligne %2 : %3. Rien n'a été modifié.")
+                                               .arg(QDir::toNativeSeparators(m_chemin))
+                                               .arg(e.ligne)
+                                               .arg(e.texte));
             if (m_l.derniereLigne())
                 return false;
             throw pasUnJournal(QStringLiteral("ligne %1 : %2").arg(e.ligne).arg(e.texte));
@@ -197,6 +219,9 @@ private:
     Lecteur& m_l;
     const QString& m_chemin;
     QList<BlocJournal> m_blocs;
+    int m_version = journal_annulation::kVersion;
+    bool m_finTraitement = false;
+    bool m_defait = false;
 };
 
 } // namespace
@@ -292,9 +317,20 @@ void LectureJournal::indexer()
         index.verifierVersion();
         m_entete = index.entete();
         m_blocs = index.blocs();
+        m_finTraitement = index.finTraitement();
+        m_defait = index.defait();
     } catch (const ErreurChange&) {
         throw ErreurLectureJournal(texteChange());
     }
+}
+
+QStringList LectureJournal::operationsSansBloc() const
+{
+    QStringList sans;
+    for (const QString& op : m_entete.operations)
+        if (std::none_of(m_blocs.cbegin(), m_blocs.cend(), [&](const BlocJournal& b) { return b.modele == op; }))
+            sans << op;
+    return sans;
 }
 
 void LectureJournal::parcourir(const BlocJournal& bloc, const std::function<void(const InstructionJournal&)>& action) const
@@ -302,7 +338,7 @@ void LectureJournal::parcourir(const BlocJournal& bloc, const std::function<void
     Source source(*m_fichier->d, m_fichier->taille, kMorceau);
     Lecteur l(source, bloc.debut, bloc.fin);
     l.revenir(bloc.debut, bloc.ligneDebut);
-    Analyse analyse(l);
+    Analyse analyse(l, m_entete.version);
     try {
         for (Jeton j = l.suivant(); j.genre != Jeton::Genre::Fin; j = l.suivant()) {
             if (j.genre == Jeton::Genre::Commentaire)

@@ -42,6 +42,7 @@ struct InstructionJournal
     QList<QByteArray> valeursCle;
     qint64 version = 0;                         // the run's transaction that wrote the row
     QByteArray empreinte;                       // the image the block left (not for a deleted row)
+    QByteArray empreinteAvant;                  // the image before the block (from version 3, not for an inserted row)
     qint64 versionAvant = 0;                    // the version it replaced (not for an inserted row)
     int ligne = 0;                              // of the file, from 1
 
@@ -63,6 +64,7 @@ struct BlocJournal
     Etat etat = Etat::Inconnue;
     qint64 instructions = 0;
     QSet<QPair<int, QString>> genresTables;   // (genre, table) present
+    QStringList tablesComptees;               // the tables its count lines name
 };
 
 class QIODevice;
@@ -81,6 +83,12 @@ public:
     const QString& chemin() const { return m_chemin; }
     const journal_annulation::EnteteJournal& entete() const { return m_entete; }
     const QList<BlocJournal>& blocs() const { return m_blocs; }
+    // The run's end line is there (from version 3): the journal is whole.
+    bool finTraitement() const { return m_finTraitement; }
+    // An undo of it has committed ("-- Défait le ...").
+    bool defait() const { return m_defait; }
+    // The header's operations that have no block.
+    QStringList operationsSansBloc() const;
 
     // The block's statements in file order; raises ErreurLectureJournal.
     void parcourir(const BlocJournal& bloc, const std::function<void(const InstructionJournal&)>& action) const;
@@ -98,4 +106,6 @@ private:
     std::unique_ptr<Fichier> m_fichier;
     journal_annulation::EnteteJournal m_entete;
     QList<BlocJournal> m_blocs;
+    bool m_finTraitement = false;
+    bool m_defait = false;
 };

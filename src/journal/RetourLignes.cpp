@@ -2,6 +2,7 @@
 
 #include "journal/EmpreinteLigne.h"
 #include "journal/StructureTable.h"
+#include "journal/VerificationRetour.h"
 #include "db/Firebird.h"
 
 namespace {
@@ -30,8 +31,9 @@ QString raisonRefus(const DbError& e)
 
 } // namespace
 
-RetourLignes::RetourLignes(fb::Database& base, fb::Transaction& tr, StructuresTables& structures)
-    : m_base(base), m_tr(tr), m_structures(structures)
+RetourLignes::RetourLignes(fb::Database& base, fb::Transaction& tr, StructuresTables& structures,
+                           VerificationRetour* verification)
+    : m_base(base), m_tr(tr), m_structures(structures), m_verification(verification)
 {
     fb::Query q(m_base, m_tr);
     q.setSql(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"));
@@ -45,16 +47,25 @@ bool RetourLignes::appliquer(const InstructionJournal& i)
     const StructureTable& s = m_structures.structure(i.table);
     verifierNoms(s, i);
     qint64 version = 0;
+    std::optional<Courante> c;
     if (i.genre != InstructionJournal::Genre::Reinserer) {
         // The value check: the whole row, as the block's operation left it, and carrying its
         // version (or this undo's, for a row that a later block put back).
-        const std::optional<Courante> c = lire(s, i);
+        c = lire(s, i);
         if (!c)
             return noter(s, i, QStringLiteral("supprimée depuis le traitement"));
         if ((c->version != i.version && c->version != m_propre) || c->empreinte != i.empreinte)
             return noter(s, i, QStringLiteral("modifiée depuis le traitement"));
         version = c->version;
     }
+    const QByteArray retablie = i.genre == InstructionJournal::Genre::Supprimer ? QByteArray()
+                                                                                : empreinteRetablie(s, i, c ? &*c : nullptr);
+    // The journal's old values must be those the run replaced.
+    if (i.genre == InstructionJournal::Genre::Retablir && !i.empreinteAvant.isEmpty() && retablie != i.empreinteAvant)
+        throw ErreurLectureJournal(QStringLiteral("Le journal a été modifié, ligne %1 : les valeurs d'avant de %2 %3 ne sont "
+                                                  "plus celles que le traitement a remplacées. Rien n'a été modifié.")
+                                       .arg(i.ligne)
+                                       .arg(s.nom, i.texteCle(s.cle)));
     fb::Query& q = requete(instruction(s, i));
     poserValeurs(q, i, version);
     try {
@@ -65,8 +76,13 @@ bool RetourLignes::appliquer(const InstructionJournal& i)
             throw;
         return noter(s, i, raison);
     }
-    if (i.genre == InstructionJournal::Genre::Reinserer || q.rowsAffected() == 1)
+    if (i.genre == InstructionJournal::Genre::Reinserer || q.rowsAffected() == 1) {
+        if (m_verification)
+            m_verification->attendre(s, i.texteCle(s.cle), i.genre,
+                                     i.genre == InstructionJournal::Genre::Supprimer ? std::nullopt
+                                                                                    : std::optional<QByteArray>(retablie));
         return true;
+    }
     return noter(s, i, existe(s, i) ? QStringLiteral("modifiée depuis le traitement")
                                     : QStringLiteral("supprimée depuis le traitement"));
 }
@@ -140,6 +156,23 @@ RetourLignes::Trace RetourLignes::trace(const InstructionJournal& i)
     }
     }
     return Trace::Muette;
+}
+
+bool RetourLignes::versionPresente(const QStringList& tables, qint64 transaction)
+{
+    for (const QString& t : tables) {
+        const StructureTable& s = m_structures.structure(t);
+        if (!s.existe())
+            continue;
+        fb::Query& q = requete(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE RDB$RECORD_VERSION = :VERSION").arg(IdentifiantSql(s.nom)));
+        q.setParam(QStringLiteral("VERSION"), transaction);
+        q.execute();
+        const bool trouvee = !q.eof();
+        q.close();
+        if (trouvee)
+            return true;
+    }
+    return false;
 }
 
 void RetourLignes::noterIncertaine(const InstructionJournal& i)
@@ -218,7 +251,7 @@ std::optional<RetourLignes::Courante> RetourLignes::lire(const StructureTable& s
         image.reserve(s.colonnes.size());
         for (int k = 0; k < s.colonnes.size(); ++k)
             image << Cellule::lire(q, k + 1);
-        c = Courante{q.asInt64(0), EmpreinteImage(image)};
+        c = Courante{q.asInt64(0), EmpreinteImage(image), image};
     }
     q.close();
     return c;
@@ -264,4 +297,26 @@ fb::Query& RetourLignes::requete(const QString& sql)
         (*it)->setSql(sql);
     }
     return **it;
+}
+
+QByteArray RetourLignes::empreinteRetablie(const StructureTable& s, const InstructionJournal& i, const Courante* avant)
+{
+    // A row inserted again holds the journal's values alone (a column the journal does not
+    // name: not known).
+    QList<Cellule> image;
+    if (avant)
+        image = avant->image;
+    else
+        image.resize(s.colonnes.size());
+    qsizetype nommees = 0;
+    for (int k = 0; k < i.colonnes.size(); ++k) {
+        const qsizetype rang = s.colonnes.indexOf(i.colonnes.at(k));
+        if (rang < 0 || rang >= image.size())
+            continue;
+        ++nommees;
+        const std::optional<QByteArray>& v = i.valeurs.at(k);
+        image[rang].nul = !v;
+        image[rang].octets = v.value_or(QByteArray());
+    }
+    return avant || nommees == s.colonnes.size() ? EmpreinteImage(image) : QByteArray();
 }

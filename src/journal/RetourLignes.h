@@ -17,6 +17,7 @@ class Query;
 class Transaction;
 }
 class StructuresTables;
+class VerificationRetour;
 struct StructureTable;
 
 class RetourLignes
@@ -34,9 +35,12 @@ public:
     {
         qint64 version = 0;
         QByteArray empreinte;
+        QList<Cellule> image;
     };
 
-    RetourLignes(fb::Database& base, fb::Transaction& tr, StructuresTables& structures);
+    // `verification`, when given, is told the state each row put back must end in.
+    RetourLignes(fb::Database& base, fb::Transaction& tr, StructuresTables& structures,
+                 VerificationRetour* verification = nullptr);
 
     // False when the row no longer stands as the block left it (the conflict is noted).
     bool appliquer(const InstructionJournal& i);
@@ -46,6 +50,10 @@ public:
 
     // A row of a block that cannot be known committed or not: already put back, or changed.
     void noterIncertaine(const InstructionJournal& i);
+
+    // Whether a row of one of `tables` carries the version `transaction`: what the database
+    // shows of a block cut before its rows (each table read whole).
+    bool versionPresente(const QStringList& tables, qint64 transaction);
 
     const QList<Annulation::Conflit>& conflits() const { return m_conflits; }
     qint64 nombreConflits() const { return m_nombreConflits; }
@@ -78,12 +86,17 @@ private:
 
     bool noter(const StructureTable& s, const InstructionJournal& i, const QString& raison);
 
+    // The digest of the row once put back: the row as it stands (`avant`), its columns set to
+    // the journal's values; empty when that cannot be known.
+    static QByteArray empreinteRetablie(const StructureTable& s, const InstructionJournal& i, const Courante* avant);
+
     // Statements prepared once per text; a journal has few shapes, the cache stays small.
     fb::Query& requete(const QString& sql);
 
     fb::Database& m_base;
     fb::Transaction& m_tr;
     StructuresTables& m_structures;
+    VerificationRetour* m_verification;
     qint64 m_propre = 0;   // this undo's transaction
     QHash<QString, std::shared_ptr<fb::Query>> m_requetes;
     QList<Annulation::Conflit> m_conflits;

@@ -154,6 +154,10 @@ private Q_SLOTS:
     void arretBrutal();
     void postes_data();
     void postes();
+    void effets_data();
+    void effets();
+    void abimes_data();
+    void abimes();
 
 private:
     QTemporaryDir m_moteur;
@@ -193,10 +197,10 @@ void TestCommandeAnnulation::aller_retour()
     QCOMPARE(lignes.last(), simule.lignes().last());
     QCOMPARE(e.empreinte(), avant);
 
-    // Undone once: its rows have changed since.
+    // Undone once: refused as such, not row by row.
     const auto encore = e.annuler(journal);
     QCOMPARE(encore.code, 6);
-    QVERIFY(encore.erreurs.contains(QStringLiteral("Annulation refusée")));
+    QVERIFY2(encore.erreurs.endsWith(QStringLiteral(": Ce traitement a déjà été défait.\n")), qPrintable(encore.erreurs));
     QCOMPARE(e.empreinte(), avant);
 }
 
@@ -259,7 +263,7 @@ void TestCommandeAnnulation::refus()
         const QString version = e.base.valeur(QStringLiteral("SELECT RDB$RECORD_VERSION FROM ECHEANCIER WHERE ECHE_ID = ") + id);
         QByteArray coupe = texte + "-- Opération mSQL7, transaction 999999\nUPDATE ECHEANCIER SET ECHE_LIBELLE = 'x' WHERE ECHE_ID = "
                            + id.toLatin1() + " AND RDB$RECORD_VERSION = 999999; -- après " + QByteArray(16, '0') + ", avant "
-                           + version.toLatin1();
+                           + version.toLatin1() + ", image avant " + QByteArray(16, '0');
         if (cas == QLatin1String("tronque"))
             coupe += "\nUPDATE ECHEANCIER SET ECHE_LIB";
         else
@@ -417,7 +421,7 @@ void TestCommandeAnnulation::postes()
     } else if (cas == QLatin1String("crlf")) {
         e.ecrire(journal, "\xEF\xBB\xBF" + QByteArray(texte).replace("\n", "\r\n"));
     } else if (cas == QLatin1String("version1")) {
-        e.ecrire(journal, QByteArray(texte).replace("journal d'annulation, version 2", "journal d'annulation, version 1"));
+        e.ecrire(journal, QByteArray(texte).replace("journal d'annulation, version 3", "journal d'annulation, version 1"));
     }
     std::unique_ptr<SessionIsql> tient;
     if (cas == QLatin1String("verrou")) {
@@ -453,6 +457,143 @@ void TestCommandeAnnulation::postes()
     QVERIFY2(undo.code == code, qPrintable(QString::number(undo.code) + undo.sortie + undo.erreurs));
     QVERIFY2(undo.erreurs.contains(message), qPrintable(undo.erreurs));
     QCOMPARE(e.empreinte(), code == 0 ? avantRun : avant);
+}
+
+void TestCommandeAnnulation::effets_data()
+{
+    // Objects a club database grows, created in the test's copy; what another user does after
+    // the run; the undo's exit and what standard error names.
+    QTest::addColumn<QStringList>("schema");
+    QTest::addColumn<QByteArray>("operations");
+    QTest::addColumn<QString>("apres");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QByteArray messages = "[Options]\ncbMsg=1\nMemo1=Message lu\nMessageType=2\n";
+    const QString lus = QStringLiteral("INSERT INTO MESSAGE_LU SELECT FIRST 2 CMG_ID, CMG_ID AS LU FROM CLIENTS_MESSAGE "
+                                       "ORDER BY CMG_ID DESC");
+    QTest::newRow("cascade") << QStringList{QStringLiteral("CREATE TABLE MESSAGE_LU (ML_ID BIGINT NOT NULL PRIMARY KEY, "
+                                                           "ML_IDCMG BIGINT REFERENCES CLIENTS_MESSAGE ON DELETE CASCADE)")}
+                             << messages << lus << 6 << "supprimée par l'annulation (clé étrangère";
+    QTest::newRow("set null") << QStringList{QStringLiteral("CREATE TABLE MESSAGE_LU (ML_ID BIGINT NOT NULL PRIMARY KEY, "
+                                                            "ML_IDCMG BIGINT REFERENCES CLIENTS_MESSAGE ON DELETE SET NULL)")}
+                              << messages << lus << 6 << "changée par l'annulation (clé étrangère";
+    QTest::newRow("counter trigger")
+        << QStringList{QStringLiteral("ALTER TABLE CLIENTS ADD CLI_NB_MSG INTEGER DEFAULT 0 NOT NULL"),
+                       QStringLiteral("UPDATE CLIENTS SET CLI_NB_MSG = 0"),
+                       QStringLiteral("CREATE TRIGGER CLI_NB_MSG_COMPTE FOR CLIENTS_MESSAGE AFTER INSERT OR DELETE AS BEGIN "
+                                      "UPDATE CLIENTS SET CLI_NB_MSG = CLI_NB_MSG + IIF(INSERTING, 1, -1) "
+                                      "WHERE CLI_ID = IIF(INSERTING, NEW.CMG_IDCLI, OLD.CMG_IDCLI); END")}
+        << messages << QString() << 6 << "pas remise dans son état d'avant le traitement (déclencheur CLI_NB_MSG_COMPTE";
+    QTest::newRow("stamping trigger")
+        << QStringList{QStringLiteral("ALTER TABLE CLIENTS ADD CLI_MODIF_ECHE TIMESTAMP"),
+                       QStringLiteral("CREATE TRIGGER CLI_MODIF_ECHE_DATE FOR ECHEANCIER AFTER UPDATE AS BEGIN "
+                                      "UPDATE CLIENTS SET CLI_MODIF_ECHE = CURRENT_TIMESTAMP WHERE CLI_ID = NEW.ECHE_IDCLI; END")}
+        << QByteArray("[Options]\ncbModifMontant=1\ncbModes4=4\nrgChoix2=1\nedtValeur1=-5\n") << QString() << 6
+        << "pas remise dans son état d'avant le traitement (déclencheur CLI_MODIF_ECHE_DATE";
+    QTest::newRow("audit trigger, a table without a key")
+        << QStringList{QStringLiteral("CREATE TABLE MESSAGE_TRACE (MT_IDCMG BIGINT, MT_QUAND TIMESTAMP)"),
+                       QStringLiteral("CREATE TRIGGER MESSAGE_TRACE_AJOUT FOR CLIENTS_MESSAGE AFTER INSERT OR DELETE AS BEGIN "
+                                      "INSERT INTO MESSAGE_TRACE VALUES (IIF(INSERTING, NEW.CMG_ID, OLD.CMG_ID), "
+                                      "CURRENT_TIMESTAMP); END")}
+        << messages << QString() << 0 << "";
+}
+
+void TestCommandeAnnulation::effets()
+{
+    QFETCH(QStringList, schema);
+    QFETCH(QByteArray, operations);
+    QFETCH(QString, apres);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    Essai e;
+    for (const QString& sql : schema)
+        e.executer(sql);
+    const QString messages = QStringLiteral("SELECT COUNT(*) FROM CLIENTS_MESSAGE");
+    const QString messagesAvant = e.base.valeur(messages);
+    const auto run = e.batch(false, operations);
+    QVERIFY2(run.code == 0, qPrintable(run.sortie + run.erreurs));
+    if (!apres.isEmpty())
+        e.executer(apres);
+    const QStringList avant = e.empreinte();
+    const auto undo = e.annuler(journalDe(run));
+    QVERIFY2(undo.code == code, qPrintable(QString::number(undo.code) + undo.sortie + undo.erreurs));
+    QVERIFY2(undo.erreurs.contains(message), qPrintable(undo.erreurs));
+    if (code != 0)
+        QCOMPARE(e.empreinte(), avant);
+    else
+        QCOMPARE(e.base.valeur(messages), messagesAvant);
+}
+
+void TestCommandeAnnulation::abimes_data()
+{
+    // What is done to a real run's journal; the undo's exit and what it says (standard output
+    // for 0, standard error otherwise; %1 the operation of the journal's last block, %2 the
+    // header's operations).
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cut after a committed block's opening and counts") << "lignes" << 1 << "au milieu du bloc de l'opération %1";
+    QTest::newRow("cut between two blocks") << "entre" << 0 << "que l'annulation ne défait pas : %1.";
+    QTest::newRow("cut down to its header") << "entete" << 0 << "que l'annulation ne défait pas : %2.";
+    QTest::newRow("the run's end line lost") << "fin" << 0 << "chaque opération de son en-tête y a son bloc";
+    QTest::newRow("an old amount edited") << "modifiee" << 1 << "a été modifié, ligne ";
+    QTest::newRow("a journal of the previous version") << "version2" << 0 << "Journal d'une version précédente (version 2)";
+}
+
+void TestCommandeAnnulation::abimes()
+{
+    QFETCH(QString, cas);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    Essai e;
+    const auto run = e.batch(false);
+    QVERIFY2(run.code == 0, qPrintable(run.sortie + run.erreurs));
+    const QString journal = journalDe(run);
+    QFile f(journal);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString texte = QString::fromUtf8(f.readAll());
+    f.close();
+    const auto derniere = [&](const QString& motif) {
+        QRegularExpressionMatch d;
+        for (const auto& m : QRegularExpression(motif).globalMatch(texte))
+            d = m;
+        return d;
+    };
+    const QString operations = QRegularExpression(QStringLiteral("\\n-- Opérations : ([^\\n]*)")).match(texte).captured(1);
+    const QRegularExpressionMatch bloc = derniere(QStringLiteral("\\n-- Opération (\\w+), transaction"));
+    message.replace(QStringLiteral("%1"), bloc.captured(1)).replace(QStringLiteral("%2"), operations);
+    const auto changerChiffre = [&](const QString& motif) {
+        // 39.95 typed as 93.95: a digit changed, the line still reads.
+        const QRegularExpressionMatch m = QRegularExpression(motif).match(texte);
+        QVERIFY(m.hasMatch());
+        texte[m.capturedStart(1)] = m.captured(1) == QLatin1String("9") ? u'8' : u'9';
+    };
+    if (cas == QLatin1String("lignes")) {
+        const QRegularExpressionMatch m = derniere(QStringLiteral("\\n-- Opération (\\w+), transaction \\d+\\n(--   [^\\n]*\\n)*(?=UPDATE|DELETE|INSERT)"));
+        QVERIFY(m.hasMatch());
+        texte.truncate(m.capturedEnd());
+        message = QStringLiteral("au milieu du bloc de l'opération ") + m.captured(1);
+    } else if (cas == QLatin1String("entre")) {
+        texte.truncate(bloc.capturedStart() + 1);
+    } else if (cas == QLatin1String("entete")) {
+        texte.truncate(texte.indexOf(QStringLiteral("\n-- Opération ")) + 1);
+    } else if (cas == QLatin1String("fin")) {
+        texte.truncate(texte.indexOf(QStringLiteral("\n-- Fin du traitement")) + 1);
+    } else if (cas == QLatin1String("modifiee")) {
+        changerChiffre(QStringLiteral("\\nUPDATE ECHEANCIER SET ECHE_MONTANT = (\\d)"));
+    } else if (cas == QLatin1String("version2")) {
+        // Written before the digests of the rows before and the run's end line.
+        texte.replace(QStringLiteral("journal d'annulation, version 3"), QStringLiteral("journal d'annulation, version 2"));
+        texte.remove(QRegularExpression(QStringLiteral(", image avant [0-9a-f]{16}")));
+        texte.remove(QRegularExpression(QStringLiteral("-- Fin du traitement[^\\n]*\\n")));
+    }
+    e.ecrire(journal, texte.toUtf8());
+    const QStringList avant = e.empreinte();
+    const auto undo = e.annuler(journal);
+    QVERIFY2(undo.code == code, qPrintable(QString::number(undo.code) + undo.sortie + undo.erreurs));
+    QVERIFY2((code == 0 ? undo.sortie : undo.erreurs).contains(message), qPrintable(undo.sortie + undo.erreurs));
+    if (code != 0)
+        QCOMPARE(e.empreinte(), avant);
 }
 
 QTEST_GUILESS_MAIN(TestCommandeAnnulation)
