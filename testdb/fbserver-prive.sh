@@ -2,13 +2,17 @@
 # A Firebird server of its own for a test that must stop or kill it (the shared loopback server
 # of the other tests is never touched): its own root, security database, lock folder and port.
 #
-#   fbserver-prive.sh start DIR PORT   starts /usr/sbin/firebird on 127.0.0.1:PORT, pid in DIR
+#   fbserver-prive.sh start DIR PORT [FOLDER...]
+#                                      starts /usr/sbin/firebird on 127.0.0.1:PORT, pid in DIR;
+#                                      each FOLDER is, for that server alone, an empty disk of its
+#                                      own (a server on another machine: the client's files are
+#                                      not there, and what it writes there stays its own)
 #   fbserver-prive.sh stop DIR         stops it (a server already gone is fine)
 #
 # SYSDBA gets the built-in password ($MSP_MOT_DE_PASSE, default ZeltoDev123).
 set -euo pipefail
 
-usage() { echo "usage: $0 start DIR PORT | stop DIR" >&2; exit 2; }
+usage() { echo "usage: $0 start DIR PORT [FOLDER...] | stop DIR" >&2; exit 2; }
 [ $# -ge 2 ] || usage
 action=$1
 dir=$2
@@ -28,10 +32,17 @@ attendre_ecoute() {
 
 case $action in
 start)
-  [ $# -eq 3 ] || usage
+  [ $# -ge 3 ] || usage
   port=$3
+  shift 3
+  masques=("$@")
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
+  # The server's own files cannot stand in a folder hidden from it.
+  for m in "${masques[@]}"; do
+    [ -d "$m" ] || { echo "$0: $m is not a folder" >&2; exit 1; }
+    case "$dir/" in "$(cd "$m" && pwd)"/*) echo "$0: $dir is inside $m" >&2; exit 1 ;; esac
+  done
   root="$dir/root"
   # Firebird 4.0 (Debian 13, or the root of the 4.0 tests) reads its configuration from /etc
   # whatever FIREBIRD says: the server gets its own, mounted over /etc's in a mount namespace
@@ -52,8 +63,9 @@ start)
     avec_conf isql-fb -q -bail -user SYSDBA -i "$dir/motdepasse.sql" "$root/security4.fdb" \
       >"$dir/isql.log" 2>&1 || { echo "$0: cannot set the password:" >&2; cat "$dir/isql.log" >&2; exit 1; }
     FIREBIRD_LOCK="$dir/lock" setsid unshare --mount --propagation unchanged /bin/sh -c \
-      'mount --make-rprivate / 2>/dev/null; mount --bind "$1" "$2" && exec "$3"' \
-      sh "$root/firebird.conf" "$conf4/firebird.conf" "$server" >"$dir/server.log" 2>&1 </dev/null &
+      'mount --make-rprivate / 2>/dev/null; mount --bind "$1" "$2" || exit 1; s=$3; shift 3
+       for d do mount -t tmpfs -o mode=1777 poste "$d" || exit 1; done; exec "$s"' \
+      sh "$root/firebird.conf" "$conf4/firebird.conf" "$server" "${masques[@]}" >"$dir/server.log" 2>&1 </dev/null &
     echo $! >"$dir/firebird.pid"
     attendre_ecoute
   fi
@@ -83,7 +95,14 @@ CONF
   printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s';\nCOMMIT;\n" "${password//\'/\'\'}" >"$dir/motdepasse.sql"
   FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" isql-fb -q -bail -user SYSDBA -i "$dir/motdepasse.sql" "$root/securite.fdb" \
     >"$dir/isql.log" 2>&1 || { echo "$0: cannot set the password:" >&2; cat "$dir/isql.log" >&2; exit 1; }
-  FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" setsid "$server" >"$dir/server.log" 2>&1 </dev/null &
+  if [ ${#masques[@]} -eq 0 ]; then
+    FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" setsid "$server" >"$dir/server.log" 2>&1 </dev/null &
+  else
+    # A mount namespace of its own (root only), in which each folder is an empty tmpfs.
+    FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock" setsid unshare --mount --propagation private /bin/sh -c \
+      's=$1; shift; for d do mount -t tmpfs -o mode=1777 poste "$d" || exit 1; done; exec "$s"' \
+      sh "$server" "${masques[@]}" >"$dir/server.log" 2>&1 </dev/null &
+  fi
   echo $! >"$dir/firebird.pid"
   attendre_ecoute
   ;;

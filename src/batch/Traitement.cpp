@@ -72,9 +72,10 @@ void Traitement::setHorloge(std::function<QDateTime()> horloge)
     m_horloge = std::move(horloge);
 }
 
-void Traitement::setSauvegardeAvant(const QString& fichier, std::function<void(const QString&)> ligne)
+void Traitement::setSauvegardeAvant(const QString& fichier, bool surServeur, std::function<void(const QString&)> ligne)
 {
     m_sauvegarde = fichier;
+    m_sauvegardeServeur = surServeur;
     m_ligneSauvegarde = std::move(ligne);
 }
 
@@ -245,11 +246,19 @@ bool Traitement::sauvegarderAvant(Resultat& r)
         return true;
     m_operateur.statut(QStringLiteral("Sauvegarde de la base..."));
     try {
-        const QString fichier = SauvegardeBase().sauvegarder(m_sauvegarde, [this](const QString& l) {
-            if (m_ligneSauvegarde)
-                m_ligneSauvegarde(l);
-        });
-        m_operateur.statut(SauvegardeBase::messageTermine(fichier));
+        const QString fichier = SauvegarderAvecLignes(
+            m_sauvegarde, m_sauvegardeServeur,
+            [this](const QString& l) {
+                if (m_ligneSauvegarde)
+                    m_ligneSauvegarde(l);
+            },
+            [this] { return interrompu(); });
+        m_operateur.statut(m_sauvegardeServeur ? SauvegardeBase::messageTermineServeur(fichier)
+                                               : SauvegardeBase::messageTermine(fichier));
+    } catch (const SauvegardeInterrompue&) {
+        Q_EMIT traiterActifChange(true);
+        terminerInterrompu(r, false, false);
+        return false;
     } catch (const DbError& e) {
         Q_EMIT traiterActifChange(true);
         m_operateur.erreur(e.texte() + QStringLiteral("\r\nLe traitement n'a pas été lancé : rien n'a été modifié."));

@@ -89,9 +89,11 @@ public:
     // The undo journal's folder; by default module-special/journaux of the local data folder.
     void setDossierAnnulation(const QString& dossier);
 
-    // A backup of the database into `fichier` after the checks and the question and before the
-    // selection loads; its progress lines go to `ligne`. A failed backup ends the run there.
-    void setSauvegardeAvant(const QString& fichier, std::function<void(const QString&)> ligne);
+    // A backup of the database into `fichier` (on this machine; with `surServeur`, a path on the
+    // server's) after the checks and the question and before the selection loads; its progress
+    // lines go to `ligne`. A failed backup ends the run there; an interrupted one, as an
+    // interruption.
+    void setSauvegardeAvant(const QString& fichier, bool surServeur, std::function<void(const QString&)> ligne);
 
     // The whole run, from the checks to the summary.
     Resultat btnTraiterClick();
@@ -170,6 +172,7 @@ private:
     QString m_dossierAnnulation;
     bool m_nettoye = false;   // the centre's work-table rows are gone for this run
     QString m_sauvegarde;
+    bool m_sauvegardeServeur = false;
     bool m_apercuSimulation = false;
     std::shared_ptr<const ApercuChangements> m_dernierApercu;
     std::function<void(const QString&)> m_ligneSauvegarde;

@@ -35,6 +35,7 @@ const OptionLigne kOptions[] = {
     {QLatin1String("--batch"), &O::batch},
     {QLatin1String("--doublons"), &O::doublons},
     {QLatin1String("--sauvegarde"), &O::sauvegarde},
+    {QLatin1String("--sauvegarde-serveur"), &O::sauvegardeServeur},
     {QLatin1String("--annuler"), &O::annuler},
     {QLatin1String("--version"), nullptr, &O::version},
     {QLatin1String("--yes"), nullptr, &O::oui, false},
@@ -73,11 +74,17 @@ QString valeurOption(const QStringList& args, int& i, const QString& nom, QStrin
 // The options that exclude or need each other; the first fault found is the one told.
 QString refusCombinaison(const OptionsLigneCommande& o, QStringList modes)
 {
-    if (!o.batch.isEmpty())
+    if (!o.sauvegarde.isEmpty() && !o.sauvegardeServeur.isEmpty())
+        return QStringLiteral("--sauvegarde et --sauvegarde-serveur s'excluent : n'en donnez qu'une");
+    if (!o.batch.isEmpty()) {
         modes.removeAll(QStringLiteral("--sauvegarde"));
+        modes.removeAll(QStringLiteral("--sauvegarde-serveur"));
+    }
     // A simulation changes nothing, so a backup before it would only mislead.
     if (o.simuler && !o.sauvegarde.isEmpty())
         return QStringLiteral("--simuler et --sauvegarde s'excluent");
+    if (o.simuler && !o.sauvegardeServeur.isEmpty())
+        return QStringLiteral("--simuler et --sauvegarde-serveur s'excluent");
     if (o.simuler && o.batch.isEmpty() && o.annuler.isEmpty())
         return QStringLiteral("--simuler ne s'emploie qu'avec --batch JOB ou --annuler JOURNAL");
     // Only a simulation's changes can be told before they are made.
@@ -126,8 +133,8 @@ QString UsageLigneCommande()
 {
     return QStringLiteral(
         "Usage : module-special [--racine DIR] [--config | --script FICHIER | --batch JOB [--yes] [--simuler [--apercu FICHIER] | "
-        "--sauvegarde FICHIER] | --annuler JOURNAL [--simuler] | --doublons FICHIER | --sauvegarde FICHIER | --version | "
-        "--help]\n"
+        "--sauvegarde FICHIER | --sauvegarde-serveur FICHIER] | --annuler JOURNAL [--simuler] | --doublons FICHIER | "
+        "--sauvegarde FICHIER | --sauvegarde-serveur FICHIER | --version | --help]\n"
         "  sans option       ouvre la fenêtre\n"
         "  --racine DIR      se comporte comme si l'exécutable était dans DIR\n"
         "  --config          affiche la configuration en vigueur (clé=valeur)\n"
@@ -136,7 +143,9 @@ QString UsageLigneCommande()
         "  --yes             avec --batch : répond oui à la question avant le traitement\n"
         "  --simuler         avec --batch ou --annuler : le même travail, entièrement annulé à la fin\n"
         "  --apercu F        avec --batch et --simuler : chaque changement de ligne dans le fichier CSV F\n"
-        "  --sauvegarde F    sauvegarde la base dans le fichier F (avec --batch : avant le traitement)\n"
+        "  --sauvegarde F    sauvegarde la base dans le fichier F de ce poste (avec --batch : avant le traitement)\n"
+        "  --sauvegarde-serveur F\n"
+        "                    la même sauvegarde écrite par le serveur dans F, un chemin de sa machine\n"
         "  --annuler J       défait le traitement dont J est le journal d'annulation\n"
         "  --doublons F      écrit les échéances qui se chevauchent dans le fichier CSV F\n"
         "  --version         affiche la version du programme\n"
@@ -155,7 +164,10 @@ int ExecuterSansFenetre(const OptionsLigneCommande& options)
         return ExecuterCommandeConfig();
     if (!options.batch.isEmpty()) {
         ConsoleOperator operateur(ConsoleOperator::Mode::Lot, options.oui);
-        return ExecuterCommandeBatch(options.batch, operateur, options.simuler, options.sauvegarde, options.apercu);
+        const bool surServeur = !options.sauvegardeServeur.isEmpty();
+        return ExecuterCommandeBatch(options.batch, operateur, options.simuler,
+                                     surServeur ? options.sauvegardeServeur : options.sauvegarde, options.apercu,
+                                     surServeur);
     }
     if (!options.annuler.isEmpty()) {
         ConsoleOperator operateur(ConsoleOperator::Mode::Lot, false);
@@ -165,7 +177,9 @@ int ExecuterSansFenetre(const OptionsLigneCommande& options)
     if (!options.script.isEmpty())
         return ExecuterCommandeScript(options.script, operateur);
     if (!options.sauvegarde.isEmpty())
-        return ExecuterCommandeSauvegarde(options.sauvegarde, operateur);
+        return ExecuterCommandeSauvegarde(options.sauvegarde, false, operateur);
+    if (!options.sauvegardeServeur.isEmpty())
+        return ExecuterCommandeSauvegarde(options.sauvegardeServeur, true, operateur);
     // sansFenetre() holds: --doublons is the one command left.
     return ExecuterCommandeDoublons(options.doublons, operateur);
 }

@@ -11,6 +11,7 @@ struct OptionsLigneCommande
     QString batch;      // --batch JOB
     QString doublons;   // --doublons FILE
     QString sauvegarde; // --sauvegarde FILE: alone, or before the run of --batch
+    QString sauvegardeServeur;   // --sauvegarde-serveur FILE: the same, a path on the server's machine
     QString annuler;    // --annuler JOURNAL
     bool oui = false;   // --yes
     bool simuler = false;   // --simuler (with --batch or --annuler)
@@ -23,7 +24,7 @@ struct OptionsLigneCommande
     bool sansFenetre() const
     {
         return config || !script.isEmpty() || !batch.isEmpty() || !doublons.isEmpty() || !sauvegarde.isEmpty()
-            || !annuler.isEmpty();
+            || !sauvegardeServeur.isEmpty() || !annuler.isEmpty();
     }
 };
 

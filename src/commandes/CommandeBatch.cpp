@@ -53,7 +53,8 @@ class ExecutionLot
 public:
     ExecutionLot(OperatorInterface& operateur, SignauxLot& signaux) : m_operateur(operateur), m_signaux(signaux) {}
 
-    int executer(const QString& fichierLot, bool simuler, const QString& sauvegarde, const QString& fichierApercu)
+    int executer(const QString& fichierLot, bool simuler, const QString& sauvegarde, const QString& fichierApercu,
+                 bool sauvegardeServeur)
     {
         if (const auto code = lireLot(fichierLot))
             return *code;
@@ -75,7 +76,7 @@ public:
         Traitement traitement(session, options, selection, m_operateur);
         traitement.setApercuSimulation(m_apercu != nullptr);
         if (!sauvegarde.isEmpty())
-            traitement.setSauvegardeAvant(sauvegarde, [](const QString& ligne) {
+            traitement.setSauvegardeAvant(sauvegarde, sauvegardeServeur, [](const QString& ligne) {
                 const QByteArray octets = ligne.toUtf8();
                 std::fprintf(stderr, "%s\n", octets.constData());
                 std::fflush(stderr);
@@ -214,10 +215,10 @@ private:
 } // namespace
 
 int ExecuterCommandeBatch(const QString& fichierLot, OperatorInterface& operateur, bool simuler, const QString& sauvegarde,
-                          const QString& apercu)
+                          const QString& apercu, bool sauvegardeServeur)
 {
     SignauxLot signaux;   // before anything: the reading and the connection are part of the run
-    const int code = ExecutionLot(operateur, signaux).executer(fichierLot, simuler, sauvegarde, apercu);
+    const int code = ExecutionLot(operateur, signaux).executer(fichierLot, simuler, sauvegarde, apercu, sauvegardeServeur);
     signaux.acquitter();   // the command has ended by itself, whatever comes now
     // The session is gone: the engine may shut down.
     fb::Client::arreter();

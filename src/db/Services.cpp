@@ -158,8 +158,24 @@ void ServiceManager::startBackup(const QString& base, const QString& fichier)
     d->enCours = true;
 }
 
-std::optional<QString> ServiceManager::nextLine(int attenteSecondes)
+void ServiceManager::startBackupToClient(const QString& base)
 {
+    if (!d->svc)
+        throw DbError(QStringLiteral("Le gestionnaire de services n'est pas connecté."));
+    Client::Impl& c = *d->client;
+    Bloc spb(c, IXpbBuilder::SPB_START);
+    spb.tag(isc_action_svc_backup);
+    spb.texte(isc_spb_dbname, octets(base));
+    // The service's output channel carries the file itself: no verbose lines can share it.
+    spb.texte(isc_spb_bkp_file, QByteArrayLiteral("stdout"));
+    Appel appel(c);
+    appel([&](ThrowStatusWrapper* s) { d->svc->start(s, spb.longueur(), spb.octets()); });
+    d->enCours = true;
+}
+
+std::optional<QByteArray> ServiceManager::recevoir(unsigned char genre, int attenteSecondes, bool& attendre)
+{
+    attendre = false;
     if (!d->svc || !d->enCours)
         return std::nullopt;
     Client::Impl& c = *d->client;
@@ -167,7 +183,7 @@ std::optional<QString> ServiceManager::nextLine(int attenteSecondes)
     const unsigned char envoi[] = {isc_info_svc_timeout, 4, 0,
                                    static_cast<unsigned char>(attente), static_cast<unsigned char>(attente >> 8),
                                    static_cast<unsigned char>(attente >> 16), static_cast<unsigned char>(attente >> 24)};
-    const unsigned char demande[] = {isc_info_svc_line};
+    const unsigned char demande[] = {genre};
     // The engine takes the length on 16 bits: 64 KiB would read as 0 and answer "truncated"
     // for ever.
     std::vector<unsigned char> reponse(32000);
@@ -177,25 +193,24 @@ std::optional<QString> ServiceManager::nextLine(int attenteSecondes)
             d->svc->query(s, sizeof envoi, envoi, sizeof demande, demande, unsigned(reponse.size()), reponse.data());
         });
     } catch (const DbError&) {
-        // The utility's own failure comes with the query that follows its last line.
+        // The utility's own failure comes with the query that follows its last output.
         d->enCours = false;
         throw;
     }
 
-    QByteArray ligne;
-    bool attendre = false;   // the service runs but had nothing to say in time
+    QByteArray recu;
     const unsigned char* p = reponse.data();
     const unsigned char* const fin = p + reponse.size();
     while (p < fin && *p != isc_info_end) {
         const unsigned char element = *p++;
-        if (element == isc_info_svc_line) {
+        if (element == genre) {
             if (fin - p < 2)
                 break;
             const int longueur = int(entierVax(p, 2));
             p += 2;
             if (longueur > fin - p)
                 break;
-            ligne.append(reinterpret_cast<const char*>(p), longueur);
+            recu.append(reinterpret_cast<const char*>(p), longueur);
             p += longueur;
         } else if (element == isc_info_svc_timeout || element == isc_info_data_not_ready || element == isc_info_truncated) {
             attendre = true;
@@ -203,14 +218,34 @@ std::optional<QString> ServiceManager::nextLine(int attenteSecondes)
             break;   // nothing else was asked for
         }
     }
-    if (!ligne.isEmpty()) {
-        QString lu = texte::decoderFichier(ligne);
+    return recu;
+}
+
+std::optional<QString> ServiceManager::nextLine(int attenteSecondes)
+{
+    bool attendre = false;   // the service runs but had nothing to say in time
+    const std::optional<QByteArray> ligne = recevoir(isc_info_svc_line, attenteSecondes, attendre);
+    if (!ligne)
+        return std::nullopt;
+    if (!ligne->isEmpty()) {
+        QString lu = texte::decoderFichier(*ligne);
         while (!lu.isEmpty() && lu.back().isSpace())   // gbak ends its lines with a blank
             lu.chop(1);
         return lu;
     }
     if (attendre)
         return QString();
+    d->enCours = false;
+    return std::nullopt;
+}
+
+std::optional<QByteArray> ServiceManager::nextBytes(int attenteSecondes)
+{
+    bool attendre = false;
+    std::optional<QByteArray> recu = recevoir(isc_info_svc_to_eof, attenteSecondes, attendre);
+    if (!recu || !recu->isEmpty() || attendre)
+        return recu;
+    // A length of 0 with nothing to wait for: the whole file has come.
     d->enCours = false;
     return std::nullopt;
 }

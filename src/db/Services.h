@@ -32,11 +32,18 @@ public:
     // Starts the backup of `base` (a path or an alias, as the server names it) into
     // `fichier` (a path on the server's machine), with gbak's verbose output.
     void startBackup(const QString& base, const QString& fichier);
+    // Starts the backup of `base` sent to this client: its bytes come through nextBytes().
+    void startBackupToClient(const QString& base);
 
     // The running service's next output line. An empty text when nothing came within
     // `attenteSecondes` (the service still runs: ask again); std::nullopt once it has ended.
     // A service that ended in error raises DbError with the server's text.
     std::optional<QString> nextLine(int attenteSecondes = 1);
+
+    // The next bytes of a backup sent to this client: empty when nothing came within
+    // `attenteSecondes` (ask again), std::nullopt once the whole file has come. A service that
+    // ended in error raises DbError with the server's text.
+    std::optional<QByteArray> nextBytes(int attenteSecondes = 1);
 
     // The services manager's connection string for the database connection string's server:
     // "service_mgr" when `hote` is empty (embedded engine), else "hote/port:service_mgr".
@@ -47,6 +54,11 @@ public:
     static bool estCetteMachine(const QString& hote);
 
 private:
+    // One answer of the running service for the receive item `genre` (isc_info_svc_line or
+    // isc_info_svc_to_eof): its bytes; `attendre` when the service said it had nothing yet.
+    // std::nullopt when no service runs.
+    std::optional<QByteArray> recevoir(unsigned char genre, int attenteSecondes, bool& attendre);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

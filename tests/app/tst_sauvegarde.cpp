@@ -1,13 +1,15 @@
 // "Sauvegarder" on the run page of the real window, on a copy of the club test database
 // (embedded access): its place beside the specified controls, the proposed name, the
-// indicator while the backup runs, and the final message.
+// progress while the backup runs, "Annuler", and the final message.
 #include "common/EnvironnementIsole.h"
 #include "kit/widgets/LabelBouton.h"
 #include "app/widgets/PanneauSauvegarde.h"
+#include "app/widgets/PageTraitement.h"
 #include "app/widgets/TfrmMain.h"
 #include "common/SessionEssai.h"
 #include "common/RecordingOperator.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -29,13 +31,18 @@ class TestSauvegardeFenetre : public QObject
     // The operator's answer to the file question, and what the question proposed.
     void repondre(const QString& fichier)
     {
-        panneau()->demanderFichier = [this, fichier](const QString& propose, bool local) {
-            m_proposes << propose + (local ? QStringLiteral(" (local)") : QString());
+        panneau()->demanderFichier = [this, fichier](const QString& propose) {
+            m_proposes << propose;
             return fichier;
         };
     }
 
-    void cliquer() { QTest::mouseClick(panneau()->btnSauvegarder(), Qt::LeftButton); }
+    // Clicks "Sauvegarder" and waits for the backup's end and its box.
+    void cliquer()
+    {
+        QTest::mouseClick(panneau()->btnSauvegarder(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fenetre->pageTraitement()->enCours() && !panneau()->enCours(), 20000);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -92,13 +99,14 @@ private Q_SLOTS:
     {
         const QString fichier = m_essai->dossier.filePath(QStringLiteral("choisie.fbk"));
         repondre(fichier);
-        // What the page shows while the backup holds the event loop (timers still run).
+        // What the page shows while the backup runs on its thread.
         QStringList vu;
         QTimer sonde;
         connect(&sonde, &QTimer::timeout, this, [&] {
-            vu << QStringLiteral("%1 %2 %3")
+            vu << QStringLiteral("%1 %2 %3 %4")
                       .arg(panneau()->pbSauvegarde()->isVisible())
-                      .arg(m_fenetre->tsGo()->isEnabled())
+                      .arg(m_fenetre->btnTraiter()->isEnabled())
+                      .arg(m_fenetre->pageTraitement()->btnAnnuler()->isVisible())
                       .arg(panneau()->lblSauvegarde()->text());
         });
         sonde.start(0);
@@ -107,16 +115,34 @@ private Q_SLOTS:
 
         QCOMPARE(m_proposes.size(), 1);
         const QString dossierBase = QFileInfo(m_essai->chemin).absolutePath() + QStringLiteral("/base_");
-        QVERIFY2(m_proposes.first().startsWith(dossierBase) && m_proposes.first().endsWith(QLatin1String(".fbk (local)")),
+        QVERIFY2(m_proposes.first().startsWith(dossierBase) && m_proposes.first().endsWith(QLatin1String(".fbk")),
                  qPrintable(m_proposes.first()));
-        QVERIFY2(!vu.isEmpty() && vu.first().startsWith(QLatin1String("1 0")), qPrintable(vu.join(u'\n')));
-        QVERIFY2(std::any_of(vu.cbegin(), vu.cend(), [](const QString& v) { return v.contains(QLatin1String("gbak:")); }),
+        QVERIFY2(!vu.isEmpty() && vu.first().startsWith(QLatin1String("1 0 1")), qPrintable(vu.join(u'\n')));
+        QVERIFY2(std::any_of(vu.cbegin(), vu.cend(), [](const QString& v) { return v.contains(QStringLiteral("octets reçus sur")); }),
                  qPrintable(vu.join(u'\n')));
         QCOMPARE(m_op->textes(QStringLiteral("information")), QStringList{QStringLiteral("Sauvegarde terminée : ") + fichier});
         QVERIFY(m_op->textes(QStringLiteral("erreur")).isEmpty());
         QVERIFY(QFileInfo(fichier).size() > 100000);
         QVERIFY(!panneau()->pbSauvegarde()->isVisible());
-        QVERIFY(m_fenetre->tsGo()->isEnabled());
+        QVERIFY(m_fenetre->btnTraiter()->isEnabled());
+        QVERIFY(!m_fenetre->pageTraitement()->btnAnnuler()->isVisible());
+    }
+
+    void annulerLaissePasDeFichier()
+    {
+        const QString fichier = m_essai->dossier.filePath(QStringLiteral("annulee.fbk"));
+        repondre(fichier);
+        // "Annuler" at once: the backup stops at its first piece, whatever its speed.
+        QTest::mouseClick(panneau()->btnSauvegarder(), Qt::LeftButton);
+        QVERIFY(m_fenetre->pageTraitement()->btnAnnuler()->isVisible());
+        QTest::mouseClick(m_fenetre->pageTraitement()->btnAnnuler(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fenetre->pageTraitement()->enCours() && !panneau()->enCours(), 20000);
+        QVERIFY(m_op->textes(QStringLiteral("information")).isEmpty());
+        const QStringList erreurs = m_op->textes(QStringLiteral("erreur"));
+        QCOMPARE(erreurs.size(), 1);
+        QVERIFY2(erreurs.first().contains(QLatin1String("interrompue")), qPrintable(erreurs.first()));
+        QVERIFY(QDir(m_essai->dossier.path()).entryList({QStringLiteral("annulee*")}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(m_fenetre->btnTraiter()->isEnabled());
     }
 
     void abandonOuRefus_data()
@@ -157,7 +183,7 @@ private Q_SLOTS:
         } else if (!fichier.isEmpty()) {
             QVERIFY(!QFileInfo::exists(fichier));
         }
-        QVERIFY(m_fenetre->tsGo()->isEnabled());
+        QVERIFY(m_fenetre->btnTraiter()->isEnabled());
     }
 };
 

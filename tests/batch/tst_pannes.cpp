@@ -200,7 +200,7 @@ void TestPannes::csvDisparuPendantLeLancement()
         // the backup reads the configuration: the embedded engine on this copy
         ConfigPrg.IPServeur.clear();
         ConfigPrg.Alias = l.essai.chemin;
-        l.traitement.setSauvegardeAvant(sauvegardeFichier, {});
+        l.traitement.setSauvegardeAvant(sauvegardeFichier, false, {});
     }
     l.op.surStatut = [&](const QString& t) {
         if (t != etape)

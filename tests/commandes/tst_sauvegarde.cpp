@@ -50,9 +50,11 @@ private Q_SLOTS:
         const Resultat r = lancer({QStringLiteral("--sauvegarde"), fichier});
         QVERIFY2(r.code == 0, qPrintable(texte(r)));
         QCOMPARE(r.sortie.value(r.sortie.size() - 1), QStringLiteral("Sauvegarde terminée : ") + fichier);
-        // The progress is gbak's own lines, on standard error.
-        QVERIFY2(r.erreurs.size() > 20 && r.erreurs.first().startsWith(QLatin1String("gbak:")), qPrintable(texte(r)));
+        // The progress is the bytes received, on standard error, the last line the file's size.
+        const QString taille = QString::number(QFileInfo(fichier).size());
         QVERIFY(QFileInfo(fichier).size() > 100000);
+        QVERIFY2(!r.erreurs.isEmpty() && r.erreurs.last().startsWith(QStringLiteral("Sauvegarde : ") + taille + QStringLiteral(" octets reçus sur ")),
+                 qPrintable(texte(r)));
 
         // A second time on the same name: refused, the first backup left as it was.
         const QByteArray premiere = [&] {
@@ -99,6 +101,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("nomme");   // options named in the message
         QTest::newRow("simulation and backup") << QStringList{"--batch", "job.ini", "--simuler", "--sauvegarde", "b.fbk"}
                                                << QStringList{"--simuler", "--sauvegarde"};
+        QTest::newRow("simulation and server backup")
+            << QStringList{"--batch", "job.ini", "--simuler", "--sauvegarde-serveur", "b.fbk"}
+            << QStringList{"--simuler", "--sauvegarde-serveur"};
+        QTest::newRow("both backups") << QStringList{"--sauvegarde", "b.fbk", "--sauvegarde-serveur", "c.fbk"}
+                                      << QStringList{"--sauvegarde", "--sauvegarde-serveur"};
         QTest::newRow("simulation without a run") << QStringList{"--simuler"} << QStringList{"--simuler", "--batch"};
         QTest::newRow("backup and script") << QStringList{"--sauvegarde", "b.fbk", "--script", "s.sql"}
                                            << QStringList{"--script", "--sauvegarde"};
@@ -126,9 +133,9 @@ private Q_SLOTS:
         const Resultat h = lancer({QStringLiteral("--help")});
         QCOMPARE(h.code, 0);
         for (const char* option : {"--racine", "--config", "--script", "--batch", "--yes", "--simuler", "--sauvegarde",
-                                   "--doublons", "--version", "--help"}) {
+                                   "--sauvegarde-serveur", "--doublons", "--version", "--help"}) {
             const auto lignes = std::count_if(h.sortie.cbegin(), h.sortie.cend(), [&](const QString& l) {
-                return l.trimmed().startsWith(QLatin1String(option));
+                return l.trimmed().section(u' ', 0, 0).remove(u',') == QLatin1String(option);
             });
             QVERIFY2(lignes == 1, option);
         }

@@ -22,7 +22,15 @@ public:
     ServeurPrive(const ServeurPrive&) = delete;
     ServeurPrive& operator=(const ServeurPrive&) = delete;
 
-    bool demarrer() { return script({QStringLiteral("start"), m_dossier, QString::number(m_port)}) == 0; }
+    bool demarrer()
+    {
+        return script(QStringList{QStringLiteral("start"), m_dossier, QString::number(m_port)} + m_masques) == 0;
+    }
+
+    // A server that is another machine: these folders of the test's (the workstation's) are an
+    // empty disk of its own, so that a path crossing between the tool and the server fails as
+    // it would in a club. Before demarrer(); needs root.
+    void masquer(const QStringList& dossiers) { m_masques = dossiers; }
 
     // SIGKILL, as a crash or an operator's kill -9 would end it: nothing is flushed or closed.
     // Returns once the process is gone, its port closed with it.
@@ -77,4 +85,5 @@ private:
 
     QString m_dossier;
     int m_port;
+    QStringList m_masques;
 };

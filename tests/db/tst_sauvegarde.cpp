@@ -1,7 +1,8 @@
 // Backing the configured database up through the services manager, on a copy of the club test
-// database: the file restores with gbak into a database whose content equals the source; an
-// existing file, a missing folder and a failing backup each leave what they found. Built twice:
-// on the embedded engine, and through the loopback server (MSP_PAR_SERVEUR).
+// database: the file received restores with gbak into a database whose content equals the
+// source; an existing file, a missing folder, a failing and an interrupted backup each leave
+// what they found. Built twice: on the embedded engine, and through the loopback server
+// (MSP_PAR_SERVEUR).
 #include "common/BaseTemporaire.h"
 #include "config/ConfigPrg.h"
 #include "db/Connexion.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -208,22 +210,64 @@ private Q_SLOTS:
         ajouterTypes4(prefixe() + m_base->chemin);
         const QStringList avant = empreinte(prefixe() + m_base->chemin);
         QVERIFY(avant.size() >= 10);
-        QStringList lignes;
+        QList<std::pair<qint64, qint64>> avancement;
         const QString fichier = sortie(QStringLiteral("club.fbk"));
-        const QString fait = SauvegardeBase().sauvegarder(fichier, [&](const QString& l) { lignes << l; });
+        const QString fait = SauvegardeBase().sauvegarder(fichier, [&](qint64 r, qint64 t) { avancement.append({r, t}); });
         QCOMPARE(fait, fichier);
-        QVERIFY(QFileInfo(fichier).size() > 0);
-        // gbak's verbose lines, one by one, without their line end.
-        QVERIFY2(lignes.size() > 20, qPrintable(lignes.join(u'\n')));
-        QVERIFY(lignes.first().startsWith(QLatin1String("gbak:")));
-        QVERIFY(lignes.last().contains(QLatin1String("finishing")));
-        QVERIFY(std::none_of(lignes.cbegin(), lignes.cend(), [](const QString& l) { return l.endsWith(u' ') || l.contains(u'\n'); }));
+        const qint64 taille = QFileInfo(fichier).size();
+        QVERIFY(taille > 100000);
+        // Bytes received, growing up to the file's size, against the database's size.
+        QVERIFY(avancement.size() > 2);
+        QCOMPARE(avancement.first().first, 0);
+        QCOMPARE(avancement.last().first, taille);
+        QVERIFY(std::is_sorted(avancement.cbegin(), avancement.cend()));
+        QCOMPARE(avancement.last().second, QFileInfo(m_base->chemin).size());
+        QVERIFY(QDir(m_sorties.path()).entryList({QStringLiteral("*.partiel")}, QDir::Files | QDir::Hidden).isEmpty());
 
         const QString restauree = sortie(QStringLiteral("restauree.fdb"));
         const QString erreur = restaurer(fichier, restauree);
         QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
         QCOMPARE(empreinte(ViaServeur() + restauree), avant);
         QCOMPARE(empreinte(prefixe() + m_base->chemin), avant);
+    }
+
+    void surLeServeur()
+    {
+        // Written by the server on its machine (here the same one), its own lines told.
+        QStringList lignes;
+        const QString fichier = sortie(QStringLiteral("serveur.fbk"));
+        QCOMPARE(SauvegardeBase().sauvegarderSurServeur(fichier, [&](const QString& l) { lignes << l; }), fichier);
+        QVERIFY(QFileInfo(fichier).size() > 100000);
+        QVERIFY2(lignes.size() > 20, qPrintable(lignes.join(u'\n')));
+        QVERIFY(lignes.first().startsWith(QLatin1String("gbak:")));
+        QVERIFY(std::none_of(lignes.cbegin(), lignes.cend(), [](const QString& l) { return l.endsWith(u' ') || l.contains(u'\n'); }));
+    }
+
+    void interrompue_data()
+    {
+        QTest::addColumn<int>("apres");   // pieces received before the stop
+        QTest::newRow("at once") << 0;
+        QTest::newRow("part-way") << 3;
+    }
+
+    void interrompue()
+    {
+        QFETCH(int, apres);
+        const QString fichier = sortie(QStringLiteral("interrompue-%1.fbk").arg(apres));
+        int morceaux = 0;
+        try {
+            SauvegardeBase().sauvegarder(fichier, [&](qint64 r, qint64) { morceaux += r > 0; },
+                                         [&] { return morceaux >= apres; });
+            QFAIL("the backup was not stopped");
+        } catch (const SauvegardeInterrompue& e) {
+            QVERIFY2(e.texte().contains(QLatin1String("interrompue")), qPrintable(e.texte()));
+        }
+        QCOMPARE(morceaux, apres);
+        QVERIFY(!QFileInfo::exists(fichier));
+        QVERIFY(QDir(m_sorties.path()).entryList({QFileInfo(fichier).fileName() + u'*'}, QDir::Files | QDir::Hidden).isEmpty());
+        // The service let go, the next backup runs.
+        SauvegardeBase().sauvegarder(fichier);
+        QVERIFY(QFileInfo(fichier).size() > 100000);
     }
 
     void refusSansToucher_data()
@@ -259,7 +303,7 @@ private Q_SLOTS:
         const QByteArray base = contenu(m_base->chemin);
         bool appele = false;
         try {
-            SauvegardeBase().sauvegarder(fichier, [&](const QString&) { appele = true; });
+            SauvegardeBase().sauvegarder(fichier, [&](qint64, qint64) { appele = true; });
             QFAIL("the backup was not refused");
         } catch (const ErreurSauvegarde& e) {
             QVERIFY2(e.texte().contains(attendu), qPrintable(e.texte()));
@@ -280,7 +324,7 @@ private Q_SLOTS:
         ConfigPrg.Alias = sortie(QStringLiteral("introuvable.fdb"));
         const QString fichier = sortie(QStringLiteral("introuvable.fbk"));
         try {
-            SauvegardeBase().sauvegarder(fichier, {});
+            SauvegardeBase().sauvegarder(fichier);
             QFAIL("the backup did not fail");
         } catch (const ErreurSauvegarde& e) {
             QVERIFY2(e.texte().startsWith(QStringLiteral("La sauvegarde de la base a échoué :\n")), qPrintable(e.texte()));
@@ -288,15 +332,16 @@ private Q_SLOTS:
             QVERIFY(e.sqlCode() != -1);
         }
         QVERIFY(!QFileInfo::exists(fichier));
+        QVERIFY(!QFileInfo::exists(fichier + QStringLiteral(".partiel")));
     }
 
 #ifndef MSP_PAR_SERVEUR
     void echecEnCoursSupprimeLeFichierPartiel()
     {
-        // The embedded engine writes the file in this process: a file size limit makes the
-        // backup fail part-way, as a full disk would. The database is made read-only first, so
-        // that the limit meets the backup file alone (Firebird 4 writes to the database while it
-        // backs it up, and an engine stopped there never ends).
+        // This process writes the file: a file size limit makes the backup fail part-way, as a
+        // full disk would. The database is made read-only first, so that the limit meets the
+        // backup file alone (Firebird 4 writes to the database while it backs it up, and an
+        // engine stopped there never ends).
         QProcess gfix;
         gfix.start(QStringLiteral("gfix"), {QStringLiteral("-mode"), QStringLiteral("read_only"), m_base->chemin});
         QVERIFY(gfix.waitForFinished(60000) && gfix.exitCode() == 0);
@@ -307,23 +352,22 @@ private Q_SLOTS:
             fb::Database tenue;
             m_base->ouvrir(tenue);
             const QString fichier = sortie(QStringLiteral("partielle.fbk"));
-            QStringList lignes;
+            qint64 recus = 0;
             QString message;
             {
                 LimiteFichiers limite(64 * 1024);
                 try {
-                    SauvegardeBase().sauvegarder(fichier, [&](const QString& l) { lignes << l; });
+                    SauvegardeBase().sauvegarder(fichier, [&](qint64 r, qint64) { recus = r; });
                 } catch (const ErreurSauvegarde& e) {
                     message = e.texte();
                 }
             }
             QVERIFY2(!message.isEmpty(), "the backup did not fail");
-            QVERIFY2(!lignes.isEmpty(), "the backup failed before it started");
-            // gbak removes its own unfinished file; either way none stays, and the message says so.
-            QVERIFY2(message.contains(QStringLiteral("free disk space exhausted")), qPrintable(message));
-            QVERIFY2(message.contains(QStringLiteral("n'est resté")) || message.contains(QStringLiteral("a été supprimé")),
-                     qPrintable(message));
+            QVERIFY2(recus > 0, "the backup failed before it started");
+            QVERIFY2(message.contains(QStringLiteral("ne peut pas être écrit")), qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("n'est resté")), qPrintable(message));
             QVERIFY(!QFileInfo::exists(fichier));
+            QVERIFY(!QFileInfo::exists(fichier + QStringLiteral(".partiel")));
         }
         QCOMPARE(empreinte(m_base->chemin), avant);
     }
@@ -334,7 +378,7 @@ private Q_SLOTS:
         // process, each file complete.
         for (int k = 0; k < 8; ++k) {
             const QString fichier = sortie(QStringLiteral("serie-%1.fbk").arg(k));
-            SauvegardeBase().sauvegarder(fichier, {});
+            SauvegardeBase().sauvegarder(fichier);
             QVERIFY(QFileInfo(fichier).size() > 100000);
         }
     }
@@ -345,10 +389,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hote");
         QTest::addColumn<QString>("alias");
         QTest::addColumn<QString>("attendu");
+        // A server's folders are not the workstation's: its backups land in the user's documents.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/';
         QTest::newRow("embedded path") << "" << "/data/club/CLUB.FDB" << "/data/club/CLUB_20261210_140509.fbk";
-        QTest::newRow("Windows path on a server") << "10.0.0.5" << "D:\\Base\\CLUB.FDB" << "D:\\Base\\CLUB_20261210_140509.fbk";
-        QTest::newRow("alias without folder") << "10.0.0.5" << "Q58_GESTION" << "Q58_GESTION_20261210_140509.fbk";
-        QTest::newRow("dotted folder, no extension") << "10.0.0.5" << "/srv/v1.2/club" << "/srv/v1.2/club_20261210_140509.fbk";
+        QTest::newRow("Windows path on a server") << "10.0.0.5" << "D:\\Base\\CLUB.FDB" << documents + "CLUB_20261210_140509.fbk";
+        QTest::newRow("alias without folder") << "10.0.0.5" << "Q58_GESTION" << documents + "Q58_GESTION_20261210_140509.fbk";
+        QTest::newRow("dotted folder, no extension") << "127.0.0.1" << "/srv/v1.2/club" << documents + "club_20261210_140509.fbk";
     }
 
     void nomPropose()

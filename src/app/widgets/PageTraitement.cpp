@@ -132,7 +132,18 @@ void PageTraitement::installer(Traitement& traitement, ControleurSelection& sele
         return;
     m_traitement = &traitement;
     m_relais = &relais;
-    m_sauvegarde->setOperateur(&operateur);
+    // The backup works on a thread of its own as a run does: "Annuler" stops it, and its end
+    // reaches the operator through the relay, once the page is usable again.
+    (void)operateur;
+    m_sauvegarde->setOperateur(&relais);
+    m_sauvegarde->lanceur = [this](std::function<void()> travail) {
+        if (m_execution)
+            return;
+        m_simulation = false;
+        m_annulation = false;
+        m_sauvegardeEnCours = true;
+        demarrer(std::move(travail));
+    };
     // The run disables "Traiter" with every other control and enables it when it has ended.
     connect(m_traitement, &Traitement::traiterActifChange, this, [this](bool actif) {
         if (!m_execution) {
@@ -215,6 +226,7 @@ void PageTraitement::lancer(bool simulation)
         return;
     m_simulation = simulation;
     m_annulation = false;
+    m_sauvegardeEnCours = false;
     demarrer([this, simulation] {
         const Traitement::Resultat r = simulation ? m_traitement->simuler() : m_traitement->btnTraiterClick();
         m_issue = int(r.issue);
@@ -243,6 +255,7 @@ void PageTraitement::defaire(const QString& journal)
     if (m_execution || journal.isEmpty() || !m_defaire->confirmer(journal))
         return;
     m_annulation = true;
+    m_sauvegardeEnCours = false;
     m_defaire->commencer();
     demarrer([this, journal] { m_defaire->defaire(journal); });
 }
@@ -262,7 +275,9 @@ void PageTraitement::demarrer(std::function<void()> travail)
     m_relais->setFermeture(false);
     m_relais->setDifferer(true);
     m_execution.reset(QThread::create(std::move(travail)));
-    m_execution->setObjectName(m_annulation ? QStringLiteral("Annulation") : QStringLiteral("Traitement"));
+    m_execution->setObjectName(m_sauvegardeEnCours ? QStringLiteral("Sauvegarde")
+                               : m_annulation    ? QStringLiteral("Annulation")
+                                                 : QStringLiteral("Traitement"));
     connect(m_execution.get(), &QThread::finished, this, &PageTraitement::fin);
     m_execution->start();
 }
@@ -272,6 +287,11 @@ void PageTraitement::btnAnnulerClick()
     if (!m_execution)
         return;
     m_btnAnnuler->setEnabled(false);
+    if (m_sauvegardeEnCours) {
+        m_lblProgression->setText(QStringLiteral("Interruption de la sauvegarde..."));
+        m_sauvegarde->interrompre();
+        return;
+    }
     if (m_annulation) {
         m_lblProgression->setText(QStringLiteral("Interruption de l'annulation..."));
         m_defaire->interrompre();
@@ -293,7 +313,9 @@ void PageTraitement::arreter()
         return;
     m_relais->liberer();
     m_relais->oublierDifferees();
-    if (m_annulation)
+    if (m_sauvegardeEnCours)
+        m_sauvegarde->interrompre();
+    else if (m_annulation)
         m_defaire->interrompre();
     else
         m_traitement->interrompre();
@@ -322,5 +344,6 @@ void PageTraitement::fin()
 
 bool PageTraitement::termine() const
 {
-    return !m_annulation && Traitement::Issue(m_issue) == Traitement::Issue::Termine && !m_simulation;
+    return !m_annulation && !m_sauvegardeEnCours && Traitement::Issue(m_issue) == Traitement::Issue::Termine
+        && !m_simulation;
 }

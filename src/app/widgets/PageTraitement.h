@@ -106,4 +106,5 @@ private:
     int m_issue = 0;              // Traitement::Issue of the last run, written by its thread
     bool m_simulation = false;    // the run in progress, or the last one, is a simulation
     bool m_annulation = false;    // ... or an undo
+    bool m_sauvegardeEnCours = false;   // ... or a backup
 };

@@ -5,20 +5,13 @@
 #include "kit/widgets/LabelBouton.h"
 #include "db/Sauvegarde.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLabel>
 #include <QProgressBar>
 
 namespace {
 
-// Keeps the window painted while the backup holds the event loop; the operator's clicks
-// wait (the page is disabled anyway).
-void repeindre()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+constexpr int kPas = 1000;   // the bar's steps
 
 } // namespace
 
@@ -30,7 +23,7 @@ PanneauSauvegarde::PanneauSauvegarde(QWidget* page) : QObject(page), m_page(page
 
     m_indicateur = new QProgressBar(page);
     m_indicateur->setObjectName(QStringLiteral("pbSauvegarde"));
-    m_indicateur->setRange(0, 0);   // gbak tells what it does, not how far it is
+    m_indicateur->setRange(0, kPas);
     m_indicateur->setTextVisible(false);
     m_indicateur->hide();
 
@@ -42,61 +35,68 @@ PanneauSauvegarde::PanneauSauvegarde(QWidget* page) : QObject(page), m_page(page
     m_ligne->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_ligne->hide();
 
-    demanderFichier = [this](const QString& propose, bool local) { return demanderParDialogue(propose, local); };
+    demanderFichier = [this](const QString& propose) { return demanderParDialogue(propose); };
+    connect(this, &PanneauSauvegarde::avancement, this, &PanneauSauvegarde::montrerAvancement, Qt::QueuedConnection);
+    connect(this, &PanneauSauvegarde::terminee, this, &PanneauSauvegarde::masquer, Qt::QueuedConnection);
 }
 
-QString PanneauSauvegarde::demanderParDialogue(const QString& propose, bool local) const
+QString PanneauSauvegarde::demanderParDialogue(const QString& propose) const
 {
-    if (local)
-        // The existing-file rule is the backup's own: it explains itself better than the
-        // dialog's replace question, whose "yes" it would refuse anyway.
-        return QFileDialog::getSaveFileName(m_page->window(), QStringLiteral("Sauvegarder la base"), propose,
-                                            QStringLiteral("Sauvegardes Firebird (*.fbk);;Tous les fichiers (*)"),
-                                            nullptr, QFileDialog::DontConfirmOverwrite);
-    // The file is written on the server's machine, which no local dialog can browse.
-    bool ok = false;
-    const QString nom = QInputDialog::getText(m_page->window(), QStringLiteral("Sauvegarder la base"),
-                                              QStringLiteral("Fichier de sauvegarde, sur le serveur :"),
-                                              QLineEdit::Normal, propose, &ok);
-    return ok ? nom : QString();
+    // The existing-file rule is the backup's own: it explains itself better than the dialog's
+    // replace question, whose "yes" it would refuse anyway.
+    return QFileDialog::getSaveFileName(m_page->window(), QStringLiteral("Sauvegarder la base"), propose,
+                                        QStringLiteral("Sauvegardes Firebird (*.fbk);;Tous les fichiers (*)"), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
-void PanneauSauvegarde::montrerLigne(const QString& ligne)
+void PanneauSauvegarde::montrerAvancement(qint64 recus, qint64 taille)
 {
-    m_ligne->setText(m_ligne->fontMetrics().elidedText(ligne.trimmed(), Qt::ElideMiddle, m_ligne->width()));
-    repeindre();
+    if (!m_enCours)
+        return;
+    // The size is an upper bound: the bar may stop short of its end.
+    m_indicateur->setValue(taille > 0 ? int(std::min<qint64>(kPas, recus * kPas / taille)) : 0);
+    m_ligne->setText(SauvegardeBase::texteAvancement(recus, taille));
+}
+
+void PanneauSauvegarde::masquer()
+{
+    m_indicateur->hide();
+    m_ligne->hide();
+    m_enCours = false;
 }
 
 void PanneauSauvegarde::btnSauvegarderClick()
 {
     if (m_enCours || !m_operateur)
         return;
-    const SauvegardeBase sauvegarde;
-    const QString fichier = demanderFichier ? demanderFichier(sauvegarde.nomPropose(), sauvegarde.serveurLocal()) : QString();
+    const QString fichier = demanderFichier ? demanderFichier(SauvegardeBase().nomPropose()) : QString();
     if (fichier.trimmed().isEmpty())
         return;
 
     m_enCours = true;
-    m_page->setEnabled(false);
+    m_arret = false;
     m_ligne->clear();
+    m_indicateur->setValue(0);
     m_indicateur->show();
     m_ligne->show();
     m_ligne->raise();
-    repeindre();
-    // As SauvegarderEtInformer, but the page comes back before the final box shows.
-    QString fait;
-    QString echec;
-    try {
-        fait = sauvegarde.sauvegarder(fichier, [this](const QString& l) { montrerLigne(l); }, repeindre);
-    } catch (const ErreurSauvegarde& e) {
-        echec = e.texte();
-    }
-    m_indicateur->hide();
-    m_ligne->hide();
-    m_page->setEnabled(true);
-    m_enCours = false;
-    if (echec.isEmpty())
-        m_operateur->information(SauvegardeBase::messageTermine(fait));
+    // The configuration is read here, on the window's thread; the work needs nothing else of it.
+    auto sauvegarde = std::make_shared<SauvegardeBase>();
+    OperatorInterface* operateur = m_operateur;
+    auto travail = [this, sauvegarde, operateur, fichier] {
+        try {
+            const QString fait = sauvegarde->sauvegarder(
+                fichier, [this](qint64 recus, qint64 taille) { Q_EMIT avancement(recus, taille); },
+                [this] { return m_arret.load(); });
+            Q_EMIT terminee();
+            operateur->information(SauvegardeBase::messageTermine(fait));
+        } catch (const ErreurSauvegarde& e) {
+            Q_EMIT terminee();
+            operateur->erreur(e.texte());
+        }
+    };
+    if (lanceur)
+        lanceur(std::move(travail));
     else
-        m_operateur->erreur(echec);
+        travail();
 }
