@@ -1,19 +1,13 @@
 #!/usr/bin/env bash
 # The Windows build (x86_64, MinGW-w64's posix compilers), cross-built here: the program and the
 # test suites that need no database, into build-windows/ (or $MSP_BUILD_WINDOWS_DIR).
-# Installs what it needs (the toolchain, Wine, zip, Xvfb) and Qt for MinGW at /opt/qtmingw: from
-# the archive in ../shared/windows/ beside the repository when it is there, else built from
-# Debian's own Qt source (scripts/qt-mingw.sh, about 20 minutes on 2 cores).
+# Installs what it needs (the toolchain, Wine, zip, Xvfb) and Qt for MinGW of the version of the
+# machine's qt6-base-dev (scripts/qt-mingw.sh --dossier: /opt/qtmingw for Debian 12's 6.4): from
+# the archive of that version in ../shared/windows/ beside the repository when it is there, else
+# built from Debian's own Qt source (scripts/qt-mingw.sh, about 20 minutes on 2 cores, once).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${MSP_BUILD_WINDOWS_DIR:-$top/build-windows}
-qt=/opt/qtmingw
-# The archive: $MSP_QT_MINGW_ARCHIVE, else ../shared/windows/ beside the repository, else the
-# workplace's shared folder when the clone stands elsewhere (a CI checkout).
-archive=${MSP_QT_MINGW_ARCHIVE:-}
-for a in "$(cd "$top/.." && pwd)/shared/windows/qt6.4.2-mingw64.tar.xz" /work/shared/windows/qt6.4.2-mingw64.tar.xz; do
-  if [ -z "$archive" ] && [ -r "$a" ]; then archive=$a; fi
-done
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -31,12 +25,18 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+qt=$(bash "$top/scripts/qt-mingw.sh" --dossier)
 if [ ! -x "$qt/prefix/bin/qt-cmake" ]; then
-  if [ -n "$archive" ] && [ -r "$archive" ]; then
+  # The archive: $MSP_QT_MINGW_ARCHIVE, else the one of the machine's Qt version beside the
+  # repository; it unpacks to /opt/qtmingw, the folder its CMake files name.
+  version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+  version=${version#*:}
+  archive=${MSP_QT_MINGW_ARCHIVE:-$top/../shared/windows/qt${version%%[+~-]*}-mingw64.tar.xz}
+  if [ "$qt" = /opt/qtmingw ] && [ -r "$archive" ]; then
     echo "Qt for MinGW: $archive"
     $SUDO tar xJf "$archive" -C /opt
   else
-    echo "Qt for MinGW: no archive (../shared/windows/ nor MSP_QT_MINGW_ARCHIVE), built from Debian's source"
+    echo "Qt for MinGW: no archive of Qt ${version%%[+~-]*} (../shared/windows/ nor MSP_QT_MINGW_ARCHIVE), built from Debian's source"
     $SUDO bash "$top/scripts/qt-mingw.sh"
   fi
 fi

@@ -7,7 +7,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${MSP_BUILD_WINDOWS_DIR:-$top/build-windows}
 bash "$top/scripts/build-windows.sh"
-qt=/opt/qtmingw/prefix
+qt=$(bash "$top/scripts/qt-mingw.sh" --dossier)/prefix
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 zip=${1:-$build/module-special-$version-windows-x64.zip}
 zip=$(realpath -m "$zip")

@@ -15,7 +15,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 windows() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 runtime=(/usr/lib/gcc/x86_64-w64-mingw32/*-posix)
-WINEPATH="$(windows /opt/qtmingw/prefix/bin);$(windows "${runtime[0]}");$(windows /usr/x86_64-w64-mingw32/lib)"
+qt=$(bash "$(dirname "$0")/qt-mingw.sh" --dossier)/prefix
+WINEPATH="$(windows "$qt/bin");$(windows "${runtime[0]}");$(windows /usr/x86_64-w64-mingw32/lib)"
 export WINEPATH
 programme=$1
 shift

@@ -8,7 +8,6 @@
 # tests that run in it): Firebird 3 and 4 must never share one.
 set -euo pipefail
 root=${1:?usage: racine-fb4.sh ROOT}
-miroir=${MSP_DEBIAN_MIROIR:-http://deb.debian.org/debian}
 paquets=(firebird4.0-server firebird4.0-server-core firebird4.0-utils libfbclient2
          libqt6widgets6 libqt6xml6 libqt6test6 qt6-qpa-plugins fonts-dejavu-core)
 [ -f "$root/.complete" ] && exit 0
@@ -25,6 +24,10 @@ if [ -e "$root" ] && [ ! -f "$root/.complete" ]; then
   $SUDO rm -rf --one-file-system "$root"
 fi
 mkdir -p "$(dirname "$root")"
+# The machine's own mirror, read from its apt sources in whichever form they are.
+. "$(dirname "$0")/../scripts/depot-debian.sh"
+miroir=${MSP_DEBIAN_MIROIR:-$(depot_miroir)}
+[ -n "$miroir" ] || { echo "racine-fb4.sh: no Debian mirror in the sources of /etc/apt (or set MSP_DEBIAN_MIROIR)" >&2; exit 1; }
 $SUDO debootstrap --variant=minbase trixie "$root" "$miroir" >"$root.log" 2>&1 || { tail -20 "$root.log"; exit 1; }
 printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$root/usr/sbin/policy-rc.d" >/dev/null
 $SUDO chmod 755 "$root/usr/sbin/policy-rc.d"
