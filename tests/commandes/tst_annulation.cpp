@@ -160,6 +160,7 @@ private Q_SLOTS:
     void abimes();
     void ordre_data();
     void ordre();
+    void comptesApresAttente();
 
 private:
     QTemporaryDir m_moteur;
@@ -639,6 +640,29 @@ void TestCommandeAnnulation::ordre()
     QVERIFY2(undo.erreurs.contains(message), qPrintable(undo.erreurs));
     if (commeAvant)
         QCOMPARE(e.empreinte(), avant);
+}
+
+void TestCommandeAnnulation::comptesApresAttente()
+{
+    // The postponement waits for activities another session holds, its attempts undone and run
+    // again: its count lines are those of the same run without a wait.
+    const QByteArray report = "[Options]\ncbIncPrel=1\nedtDateInc=2026-12-01\nedtDate2Inc=2026-12-31\n";
+    const auto comptes = [](const QString& sortie) { return sortie.split(u'\n').filter(QRegularExpression(QStringLiteral("^mSQL"))); };
+    Essai sans;
+    const auto seul = sans.batch(false, report);
+    QVERIFY2(seul.code == 0, qPrintable(seul.erreurs));
+    Essai e;
+    SessionIsql tient(e.base.chemin);
+    QVERIFY(tient.executer(QStringLiteral("UPDATE CLIENTS_ACTIVITE SET ACT_FIN = ACT_FIN")));
+    QProcess run;
+    e.demarrer(run, e.lot(false, report));
+    QByteArray erreurs;
+    QVERIFY(QTest::qWaitFor([&] { return (erreurs += run.readAllStandardError()).count("En attente") >= 2; }, 60000));
+    QVERIFY(tient.executer(QStringLiteral("ROLLBACK")));
+    QVERIFY(run.waitForFinished(120000));
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(comptes(QString::fromUtf8(run.readAllStandardOutput())), comptes(seul.sortie));
+    QVERIFY(!comptes(seul.sortie).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCommandeAnnulation)
