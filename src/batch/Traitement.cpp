@@ -413,13 +413,13 @@ namespace {
 
 // Before each commit of the operation, the rows it changed go to the journal, on disk.
 std::function<void()> journalisation(fb::Database& base, CaptureLignes& capture, JournalAnnulation& journal,
-                                     const QString& modele, const ComptesModifications::Releve& avant)
+                                     const QString& modele, std::shared_ptr<const ComptesModifications::Releve> avant)
 {
     return [&base, &capture, &journal, modele, avant] {
         QElapsedTimer duree;
         duree.start();
         try {
-            const QList<CompteTable> comptes = ComptesModifications::difference(avant, ComptesModifications::lire(base));
+            const QList<CompteTable> comptes = ComptesModifications::difference(*avant, ComptesModifications::lire(base));
             QList<TableTouchee> tables;
             for (const CompteTable& c : comptes)
                 tables.append(TableTouchee::depuis(c));
@@ -465,7 +465,26 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulatio
 bool Traitement::executerOperation(const Operation& op, const ValeursOptions& v, Moyens& m, Resultat& r)
 {
     ScriptRunner& runner = m_session.pFIBScripter1;
-    const ComptesModifications::Releve avant = ComptesModifications::lire(m_session.dbZelto);
+    fb::Database& base = m_session.dbZelto;
+    const auto avant = std::make_shared<ComptesModifications::Releve>(ComptesModifications::lire(base));
+    // A statement run again after a lock wait: the server counted the attempt its savepoint
+    // undid, which the counts leave out (moved into the starting figures).
+    if (m_attente) {
+        auto debutEssai = std::make_shared<ComptesModifications::Releve>();
+        m_attente->avantEssai = [&base, debutEssai] { *debutEssai = ComptesModifications::lire(base); };
+        m_attente->apresEchec = [&base, debutEssai, avant] {
+            for (const CompteTable& c : ComptesModifications::difference(*debutEssai, ComptesModifications::lire(base))) {
+                ComptesModifications::Compteurs& a = (*avant)[c.table];
+                a.ajouts += c.ajouts;
+                a.modifications += c.modifications;
+                a.suppressions += c.suppressions;
+            }
+        };
+    }
+    const auto sansEssais = qScopeGuard([this] {
+        if (m_attente)
+            m_attente->avantEssai = m_attente->apresEchec = {};
+    });
     const qint32 erreursAvant = m_session.NbErreurs;
     if (m.journal) {
         runner.avantValidation = journalisation(m_session.dbZelto, m.capture, *m.journal, op.modele, avant);
@@ -487,7 +506,7 @@ bool Traitement::executerOperation(const Operation& op, const ValeursOptions& v,
         }
     }
     OperationFaite faite{op.modele, m_session.NbErreurs != erreursAvant, {}};
-    faite.comptes = ComptesModifications::difference(avant, ComptesModifications::lire(m_session.dbZelto));
+    faite.comptes = ComptesModifications::difference(*avant, ComptesModifications::lire(m_session.dbZelto));
     // In a simulation the operation's segment has just ended: its rows are read now.
     if (m.apercu)
         m.apercu->operationTerminee(op.modele, faite.comptes, m.structures, m.capture, m_session.dbZelto,

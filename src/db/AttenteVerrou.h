@@ -39,6 +39,8 @@ public:
     {
         for (;;) {
             const qint64 debut = m_horloge.elapsed();
+            if (avantEssai)
+                avantEssai();
             try {
                 instruction();
                 obtenu();
@@ -47,8 +49,16 @@ public:
                 if (!reprendre(e, m_horloge.elapsed() - debut))
                     throw;
             }
+            if (apresEchec)
+                apresEchec();
         }
     }
+
+    // For a caller that leaves the work of a failed attempt (undone by its savepoint, still
+    // counted by the server) out of its counts: called before each attempt, and after each one
+    // that failed on a lock and is run again.
+    std::function<void()> avantEssai;
+    std::function<void()> apresEchec;
 
     // "En attente d'un enregistrement verrouillé par un autre utilisateur... (depuis 12 s)"
     static QString texte(qint64 secondes);

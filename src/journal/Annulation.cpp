@@ -1,6 +1,7 @@
 #include "journal/Annulation.h"
 
 #include "journal/JournalAnnulation.h"
+#include "journal/JournauxVoisins.h"
 #include "journal/LectureJournal.h"
 #include "journal/RetourLignes.h"
 #include "journal/StructureTable.h"
@@ -8,7 +9,9 @@
 #include "db/Firebird.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -271,6 +274,10 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
     StructuresTables structures(m_base, tr);
     VerificationRetour verification(m_base, tr, structures);
     RetourLignes retour(m_base, tr, structures, &verification);
+    // Runs are undone newest first: a row a later run changed names that run.
+    JournauxVoisins voisins({QFileInfo(journal).absolutePath(), journal_annulation::dossier()},
+                            lecture.entete().creationBase, journal);
+    retour.setAuteur([&voisins](qint64 version) { return voisins.texte(version); });
     Parcours parcours(lecture, retour, structures, [this] { verifierInterruption(); },
                       [this](qint64 faites, qint64 total) { Q_EMIT progression(faites, total); });
     if (parcours.finCoupeeValidee()) {
@@ -302,6 +309,46 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
         throw Abandon{};
     }
     conclure(tr, r);
+    if (r.nombreConflits > 0)
+        r.dejaDefait = dejaDefaite(lecture);
+}
+
+// Every row of the committed blocks as an undo leaves it: updated ones rewritten since, in
+// neither the run's version nor the one before, inserted ones gone.
+bool Annulation::dejaDefaite(const LectureJournal& lecture)
+{
+    fb::Transaction vue(m_base);
+    vue.setParams({QStringLiteral("read"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
+                   QStringLiteral("read_committed")});
+    vue.start();
+    StructuresTables structures(m_base, vue);
+    RetourLignes retour(m_base, vue, structures);
+    bool oui = false, non = false;
+    // A row of several blocks stands as the first one found it.
+    QSet<QString> vues;
+    for (const BlocJournal& b : lecture.blocs()) {
+        if (!b.complet || b.etat == BlocJournal::Etat::NonValidee)
+            continue;
+        try {
+            lecture.parcourir(b, [&](const InstructionJournal& i) {
+                verifierInterruption();
+                const QString cle = i.table + QLatin1Char('\x1f') + i.texteCle(structures.structure(i.table).cle);
+                if (vues.contains(cle))
+                    return;
+                vues.insert(cle);
+                const std::optional<bool> d = retour.defaite(i);
+                oui = oui || (d && *d);
+                if (d && !*d) {
+                    non = true;
+                    throw ArretParcours{};
+                }
+            });
+        } catch (const ArretParcours&) {
+            break;
+        }
+    }
+    vue.commit();
+    return oui && !non;
 }
 
 // Nothing stays when a row refuses; a simulation keeps nothing either.

@@ -96,6 +96,8 @@ private:
     // The rows put back on `tr`, which ends committed, or rolled back for a simulation.
     void defaire(const LectureJournal& lecture, const QString& journal, fb::Transaction& tr, Resultat& r);
     void conclure(fb::Transaction& tr, Resultat& r);
+    // Whether an undo of the journal already committed, as its rows tell; raises DbError.
+    bool dejaDefaite(const LectureJournal& lecture);
 
     fb::Database& m_base;
     std::mutex m_verrou;

@@ -25,7 +25,7 @@ QString raisonRefus(const DbError& e)
     if (e.aCode(kForeignKey))
         return QStringLiteral("liée à une ligne changée depuis le traitement");
     if (e.aCode(kLockConflict) || e.aCode(kUpdateConflict) || e.aCode(kDeadlock) || e.aCode(kLockTimeout))
-        return QStringLiteral("en cours de modification par une autre transaction");
+        return QStringLiteral("tenue par une autre transaction : réessayez quand elle se termine");
     return {};
 }
 
@@ -54,8 +54,12 @@ bool RetourLignes::appliquer(const InstructionJournal& i)
         c = lire(s, i);
         if (!c)
             return noter(s, i, QStringLiteral("supprimée depuis le traitement"));
-        if ((c->version != i.version && c->version != m_propre) || c->empreinte != i.empreinte)
-            return noter(s, i, QStringLiteral("modifiée depuis le traitement"));
+        // The values decide, not the record version: a later run undone since left the row
+        // with its undo's version and this block's values, and may be undone before this one.
+        if (c->empreinte != i.empreinte) {
+            const QString auteur = c->version != i.version && m_auteur ? m_auteur(c->version) : QString();
+            return noter(s, i, auteur.isEmpty() ? QStringLiteral("modifiée depuis le traitement") : auteur);
+        }
         version = c->version;
     }
     const QByteArray retablie = i.genre == InstructionJournal::Genre::Supprimer ? QByteArray()
@@ -138,13 +142,17 @@ RetourLignes::Trace RetourLignes::trace(const InstructionJournal& i)
             return Trace::Autre;
         if (c->version == i.version || c->version == m_propre)
             return Trace::Laissee;
-        return c->version == i.versionAvant ? Trace::Avant : Trace::Autre;
+        if (c->version == i.versionAvant)
+            return Trace::Avant;
+        // Rewritten since with the values the block left: a later run undone.
+        return c->empreinte == i.empreinte ? Trace::Laissee : Trace::Autre;
     }
     case InstructionJournal::Genre::Supprimer: {
         const std::optional<Courante> c = lire(s, i);
         if (!c)
             return Trace::Muette;
-        return c->version == i.version || c->version == m_propre ? Trace::Laissee : Trace::Autre;
+        return c->version == i.version || c->version == m_propre || c->empreinte == i.empreinte ? Trace::Laissee
+                                                                                                : Trace::Autre;
     }
     case InstructionJournal::Genre::Reinserer: {
         if (s.parDbKey())
@@ -173,6 +181,20 @@ bool RetourLignes::versionPresente(const QStringList& tables, qint64 transaction
             return true;
     }
     return false;
+}
+
+std::optional<bool> RetourLignes::defaite(const InstructionJournal& i)
+{
+    const StructureTable& s = m_structures.structure(i.table);
+    verifierNoms(s, i);
+    if (i.genre == InstructionJournal::Genre::Reinserer && s.parDbKey())
+        return std::nullopt;
+    const std::optional<Courante> c = lire(s, i);
+    if (i.genre == InstructionJournal::Genre::Supprimer)
+        return !c;
+    // From version 3, the values too: back to the image before the run.
+    return c && c->version != i.version && c->version != i.versionAvant
+        && (i.empreinteAvant.isEmpty() || c->empreinte == i.empreinteAvant);
 }
 
 void RetourLignes::noterIncertaine(const InstructionJournal& i)
@@ -281,6 +303,11 @@ void RetourLignes::poserCle(fb::Query& q, const InstructionJournal& i, int k)
 
 bool RetourLignes::noter(const StructureTable& s, const InstructionJournal& i, const QString& raison)
 {
+    // A row refused by a later block (held, say) is not named again by an earlier one.
+    const QString cle = s.nom + QLatin1Char('\x1f') + i.texteCle(s.cle);
+    if (m_notees.contains(cle))
+        return false;
+    m_notees.insert(cle);
     if (m_conflits.size() < Annulation::kMaxConflits)
         m_conflits.append({s.nom, i.texteCle(s.cle), raison});
     ++m_nombreConflits;

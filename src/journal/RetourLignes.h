@@ -7,7 +7,9 @@
 #include "journal/LectureJournal.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +52,15 @@ public:
 
     // A row of a block that cannot be known committed or not: already put back, or changed.
     void noterIncertaine(const InstructionJournal& i);
+
+    // Whether the row looks put back by an undo that committed: its version neither the run's
+    // nor the one before it (an updated or inserted-again row), or gone (an inserted one).
+    // Nothing when nothing tells (a row of a table without a key, deleted by the run).
+    std::optional<bool> defaite(const InstructionJournal& i);
+
+    // For a row that no longer stands as its block left it: who changed it since, from its
+    // record version ("changée depuis par le traitement du ..."), or empty.
+    void setAuteur(std::function<QString(qint64)> auteur) { m_auteur = std::move(auteur); }
 
     // Whether a row of one of `tables` carries the version `transaction`: what the database
     // shows of a block cut before its rows (each table read whole).
@@ -101,4 +112,6 @@ private:
     QHash<QString, std::shared_ptr<fb::Query>> m_requetes;
     QList<Annulation::Conflit> m_conflits;
     qint64 m_nombreConflits = 0;
+    QSet<QString> m_notees;   // table and key of each row noted: one line a row
+    std::function<QString(qint64)> m_auteur;
 };

@@ -158,6 +158,9 @@ private Q_SLOTS:
     void effets();
     void abimes_data();
     void abimes();
+    void ordre_data();
+    void ordre();
+    void comptesApresAttente();
 
 private:
     QTemporaryDir m_moteur;
@@ -345,11 +348,11 @@ void TestCommandeAnnulation::postes_data()
     QTest::newRow("another user's change between two operations") << "entre" << 6 << "ECHEANCIER %1 : modifiée depuis le traitement";
     QTest::newRow("a database put back from a file copy") << "copie" << 6 << "CLIENTS_MESSAGE";
     QTest::newRow("a journal cut inside a committed block") << "coupe" << 1 << "au milieu du bloc de l'opération %1";
-    QTest::newRow("undone again without its marks") << "marques" << 6 << "ou déjà rétablie";
+    QTest::newRow("undone again without its marks") << "marques" << 6 << "Ce traitement a déjà été défait.";
     QTest::newRow("saved with CR LF and a byte-order mark") << "crlf" << 0 << "";
     QTest::newRow("cut while it is read") << "lecture" << 1 << "n'a été modifié.";
     QTest::newRow("a missing file") << "absent" << 1 << "absent.sql ne peut pas être lu : le fichier n'existe pas.";
-    QTest::newRow("a row another session holds") << "verrou" << 6 << "ECHEANCIER %1 : en cours de modification par une autre transaction";
+    QTest::newRow("a row another session holds") << "verrou" << 6 << "ECHEANCIER %1 : tenue par une autre transaction : réessayez quand elle se termine";
     QTest::newRow("a journal of the previous format") << "version1" << 1 << "écrit par une version précédente";
 }
 
@@ -456,6 +459,9 @@ void TestCommandeAnnulation::postes()
     }
     QVERIFY2(undo.code == code, qPrintable(QString::number(undo.code) + undo.sortie + undo.erreurs));
     QVERIFY2(undo.erreurs.contains(message), qPrintable(undo.erreurs));
+    // A row is named once, whatever the number of blocks that changed it.
+    if (cas == QLatin1String("verrou") || cas == QLatin1String("entre"))
+        QCOMPARE(undo.erreurs.count(message.section(QStringLiteral(" : "), 0, 0) + QStringLiteral(" : ")), 1);
     QCOMPARE(e.empreinte(), code == 0 ? avantRun : avant);
 }
 
@@ -594,6 +600,72 @@ void TestCommandeAnnulation::abimes()
     QVERIFY2((code == 0 ? undo.sortie : undo.erreurs).contains(message), qPrintable(undo.sortie + undo.erreurs));
     if (code != 0)
         QCOMPARE(e.empreinte(), avant);
+}
+
+void TestCommandeAnnulation::ordre_data()
+{
+    // Run A then run B; the journals undone in this order ("B" twice: the same one again), the
+    // last undo's exit and standard error; whether the database is back as before A.
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<QString>("ordre");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("commeAvant");
+    const QByteArray report = "[Options]\ncbIncPrel=1\nedtDateInc=2026-12-01\nedtDate2Inc=2026-12-31\n";
+    QTest::newRow("newest first") << report << "BA" << 0 << "" << true;
+    QTest::newRow("oldest first, the later run named") << report << "A" << 6 << "défaites-le d'abord" << false;
+    QTest::newRow("the same journal twice") << report << "BB" << 6 << "Ce traitement a déjà été défait." << false;
+    QTest::newRow("a run that changed nothing, twice")
+        << QByteArray("[Options]\ncbIncPrel=1\nedtDateInc=2029-06-01\nedtDate2Inc=2029-06-02\n") << "BB" << 6
+        << "Ce traitement a déjà été défait." << false;
+}
+
+void TestCommandeAnnulation::ordre()
+{
+    QFETCH(QByteArray, b);
+    QFETCH(QString, ordre);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(bool, commeAvant);
+    Essai e;
+    const QStringList avant = e.empreinte();
+    const auto a = e.batch(false, "[Options]\ncbModifMontant=1\ncbModes4=4\nrgChoix2=1\nedtValeur1=-5\n");
+    QVERIFY2(a.code == 0, qPrintable(a.erreurs));
+    const auto rb = e.batch(false, b);
+    QVERIFY2(rb.code == 0, qPrintable(rb.erreurs));
+    ProgrammeEssai::Resultat undo;
+    for (const QChar c : ordre) {
+        undo = e.annuler(journalDe(c == u'A' ? a : rb));
+        if (undo.code != 0)
+            break;
+    }
+    QVERIFY2(undo.code == code, qPrintable(QString::number(undo.code) + undo.sortie + undo.erreurs));
+    QVERIFY2(undo.erreurs.contains(message), qPrintable(undo.erreurs));
+    if (commeAvant)
+        QCOMPARE(e.empreinte(), avant);
+}
+
+void TestCommandeAnnulation::comptesApresAttente()
+{
+    // The postponement waits for activities another session holds, its attempts undone and run
+    // again: its count lines are those of the same run without a wait.
+    const QByteArray report = "[Options]\ncbIncPrel=1\nedtDateInc=2026-12-01\nedtDate2Inc=2026-12-31\n";
+    const auto comptes = [](const QString& sortie) { return sortie.split(u'\n').filter(QRegularExpression(QStringLiteral("^mSQL"))); };
+    Essai sans;
+    const auto seul = sans.batch(false, report);
+    QVERIFY2(seul.code == 0, qPrintable(seul.erreurs));
+    Essai e;
+    SessionIsql tient(e.base.chemin);
+    QVERIFY(tient.executer(QStringLiteral("UPDATE CLIENTS_ACTIVITE SET ACT_FIN = ACT_FIN")));
+    QProcess run;
+    e.demarrer(run, e.lot(false, report));
+    QByteArray erreurs;
+    QVERIFY(QTest::qWaitFor([&] { return (erreurs += run.readAllStandardError()).count("En attente") >= 2; }, 60000));
+    QVERIFY(tient.executer(QStringLiteral("ROLLBACK")));
+    QVERIFY(run.waitForFinished(120000));
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(comptes(QString::fromUtf8(run.readAllStandardOutput())), comptes(seul.sortie));
+    QVERIFY(!comptes(seul.sortie).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCommandeAnnulation)
