@@ -33,6 +33,10 @@ macro(msp_add_test_windows)
       TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=${msp_polices};HOME=${MSP_TEST_WORK}/wine-maison;MSP_SOURCE_DIR=${PROJECT_SOURCE_DIR};MSP_BINARY_DIR=${CMAKE_BINARY_DIR};MSP_TEST_WORK=${MSP_TEST_WORK}"
       LABELS "wine;${T_LABELS}")
+    # Qt's French texts beside the program, where the Windows zip puts them (translations/).
+    if(T_NAME MATCHES "^app_" AND EXISTS /usr/share/qt6/translations/qtbase_fr.qm)
+      file(COPY /usr/share/qt6/translations/qtbase_fr.qm DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/translations)
+    endif()
     # No variable redirects Windows' roaming folder: the suites that read the configuration
     # share the Wine prefix's one, one at a time.
     if(T_NAME MATCHES "^(systeme|config|commandes|app)_")

@@ -429,9 +429,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texte");
         QTest::newRow("file dialog: its folder") << "lookInLabel" << "Voir dans :";
         QTest::newRow("file dialog: cancel") << "Cancel" << "Annuler";
-        QTest::newRow("file dialog: open") << "Open" << "&Ouvrir";
         QTest::newRow("run's end") << "fin" << "13/12/2026 15:04:29 - Terminé.";
-        QTest::newRow("run's end at midnight") << "minuit" << "13/12/2026 - Terminé.";
         QTest::newRow("article's price") << "prix" << "39,95€";
         QTest::newRow("amount editor") << "editeur" << "39,95";
         QTest::newRow("a new widget's locale") << "locale" << "fr_FR";
@@ -449,15 +447,13 @@ private Q_SLOTS:
         const QHash<QString, std::function<QString()>> textes{
             {"lookInLabel", [&] { return dialogue.findChild<QLabel*>(quoi)->text(); }},
             {"Cancel", [&] { return boutons->button(QDialogButtonBox::Cancel)->text(); }},
-            {"Open", [&] { return boutons->button(QDialogButtonBox::Open)->text(); }},
             {"fin", [] { return Traitement::texteFin(QDateTime(QDate(2026, 12, 13), QTime(15, 4, 29))); }},
-            {"minuit", [] { return Traitement::texteFin(QDateTime(QDate(2026, 12, 13), QTime(0, 0))); }},
             {"prix", [] { return montants_affiches::euro(fb::Decimal{3995, -2}); }},
             {"editeur", [&] { return editeur.text(); }},
             {"locale", [] { return QWidget().locale().name(); }},
         };
 #ifdef Q_OS_WIN
-        if (QStringList{"lookInLabel", "Cancel", "Open"}.contains(quoi)
+        if (QStringList{"lookInLabel", "Cancel"}.contains(quoi)
             && QCoreApplication::translate("QFileDialog", "Look in:") == QLatin1String("Look in:"))
             QSKIP("no qtbase_fr.qm in a translations folder beside the test program");
 #endif

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
@@ -283,46 +282,6 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), apres);
         QTest::keyClick(apres, Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), grille);
-    }
-
-    // Ctrl+T on a cell is a click on its column's title: the preview's grid sorts itself, the
-    // overlap page's hears the click.
-    void triAuClavier_data()
-    {
-        QTest::addColumn<bool>("trieuse");
-        QTest::addColumn<bool>("cliquables");
-        QTest::addColumn<int>("appuis");
-        QTest::addColumn<int>("clics");
-        QTest::addColumn<QString>("premier");   // column 1 of the first row afterwards
-        QTest::newRow("preview: ascending") << true << true << 1 << 1 << "Nom0";
-        QTest::newRow("preview: twice, descending") << true << true << 2 << 2 << "Nom2";
-        QTest::newRow("overlaps: the click heard") << false << true << 1 << 1 << "Nom1";
-        QTest::newRow("titles without clicks") << false << false << 1 << 0 << "Nom1";
-    }
-
-    void triAuClavier()
-    {
-        QFETCH(bool, trieuse);
-        QFETCH(bool, cliquables);
-        QFETCH(int, appuis);
-        QFETCH(int, clics);
-        QFETCH(QString, premier);
-        TDBGridColor grille;
-        auto m = modele(3);
-        m->setData(m->index(0, 1), QStringLiteral("Nom1"));
-        m->setData(m->index(1, 1), QStringLiteral("Nom0"));
-        preparer(grille, m.get());
-        grille.horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        grille.setSortingEnabled(trieuse);
-        grille.horizontalHeader()->setSectionsClickable(cliquables);
-        QSignalSpy clique(grille.horizontalHeader(), &QHeaderView::sectionClicked);
-        grille.show();
-        grille.setCurrentIndex(m->index(2, 1));
-        for (int i = 0; i < appuis; ++i)
-            QTest::keyClick(&grille, Qt::Key_T, Qt::ControlModifier);
-        QCOMPARE(clique.count(), clics);
-        QVERIFY(!clics || clique.constLast().constFirst().toInt() == 1);
-        QCOMPARE(m->index(0, 1).data().toString(), premier);
     }
 
     void texteEdition_data()

@@ -139,7 +139,9 @@ private Q_SLOTS:
         QCOMPARE(titres->sortIndicatorOrder(), Qt::AscendingOrder);
         const qint64 plusPetit = f.e->entier(QStringLiteral("SELECT MIN(CLI_ID) FROM ECHEANCES_DOUBLONS"));
         QCOMPARE(premier(), plusPetit);
-        clicTitre(0);
+        // The keyboard's click: Ctrl+T on a cell of the column.
+        f.fenetre->DBGridColor1()->setCurrentIndex(f.modele().index(0, 0));
+        QTest::keyClick(f.fenetre->DBGridColor1(), Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(titres->sortIndicatorOrder(), Qt::DescendingOrder);
         QCOMPARE(premier(), cas::kPremierClient + 12);
         clicTitre(3);

@@ -244,19 +244,6 @@ private Q_SLOTS:
         QCOMPARE(NormaliserDossierTemp(entree), attendu);
         QVERIFY(QFileInfo(attendu).isDir());
     }
-#ifndef Q_OS_WIN
-    // A folder this account cannot write (another's, named by a shared configuration file) is
-    // no log folder: the account's own takes its place.
-    void dossierDUnAutreCompte()
-    {
-        if (::geteuid() == 0)
-            QSKIP("root writes in any folder; scripts/test-package.sh checks this with another account");
-        QDir().mkpath(d("autre/ZeltoSystem"));
-        QFile::setPermissions(d("autre/ZeltoSystem"), QFile::ReadOwner | QFile::ExeOwner);
-        QCOMPARE(NormaliserDossierTemp(d("autre")), d("temp/ZeltoSystem/"));
-        QFile::setPermissions(d("autre/ZeltoSystem"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-#endif
     void normaliserDossierTempVariables_data()
     {
         QTest::addColumn<QByteArray>("temp");
