@@ -169,7 +169,10 @@ TOMMATH  ?= ../tommath
 SHIM     ?= ../shim
 OUT      ?= ../out
 
-DEFS     := -DWIN32 -DNDEBUG -DMINGW -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0600
+# Newer ICUs (76, Debian 13's) add header-only C++ templates to their C headers, which the
+# sources' C++03 cannot compile; the client uses ICU's C functions only. Older ICUs (72, Debian
+# 12's) know no such switch and are left as they are.
+DEFS     := -DWIN32 -DNDEBUG -DMINGW -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0600 -DU_SHOW_CPLUSPLUS_HEADER_API=0
 INCS     := -Isrc/include -Isrc/include/gen -I$(TOMMATH) -I$(SHIM)
 CXXFLAGS := -O2 -std=gnu++03 -fno-delete-null-pointer-checks -fno-strict-aliasing -fmessage-length=0 \
             -mthreads -w $(DEFS) $(INCS) -MMD

@@ -94,9 +94,9 @@ QString messageConnexion(const DbError& e)
     if (!cause.isEmpty())
         message += cause + QStringLiteral("\r\n\r\nDétail du serveur :\r\n");
     message += texte;
-    if (dynamic_cast<const fb::ErreurChargement*>(&e) || e.texte().contains(QLatin1String("Code : 126")))
-        message += QStringLiteral("\r\n\r\nCause possible : fichier \"%1\" manquant ou version incorrecte.")
-                       .arg(fb::Client::nomBibliothequePlateforme());
+    const QString bibliotheque = causeBibliotheque(e.texte(), dynamic_cast<const fb::ErreurChargement*>(&e) != nullptr);
+    if (!bibliotheque.isEmpty())
+        message += QStringLiteral("\r\n\r\n") + bibliotheque;
     return message;
 }
 
@@ -116,6 +116,23 @@ bool attachementVivant(fb::Database& db)
 }
 
 } // namespace
+
+QString causeBibliotheque(const QString& texteErreur, bool chargement)
+{
+    const QString bibliotheque = fb::Client::nomBibliothequePlateforme();
+    QString cause;
+    if (chargement || texteErreur.contains(QLatin1String("Code : 126")))
+        cause = QStringLiteral("Cause possible : fichier \"%1\" manquant ou version incorrecte.").arg(bibliotheque);
+    // Windows' ERROR_BAD_EXE_FORMAT: a 32-bit library in this 64-bit process, or no library at all.
+    if (texteErreur.contains(QLatin1String("Code : 193"))) {
+        if (!cause.isEmpty())
+            cause += QStringLiteral("\r\n");
+        cause += QStringLiteral("Le programme est en 64 bits : \"%1\" doit être la bibliothèque cliente Firebird "
+                                "64 bits, version 3.0 ou plus récente (un fichier 32 bits ou endommagé donne le code 193).")
+                     .arg(bibliotheque);
+    }
+    return cause;
+}
 
 QString BibliothequeClient()
 {

@@ -14,6 +14,11 @@ QString BibliothequeClient();
 // Built only at run time; never show, log or print it.
 QString MotDePasseIntegre(bool flag);
 
+// The cause lines that follow a failed connection's message, empty when none does: a library
+// that cannot be found or loaded ("Code : 126", or `chargement`, a load that failed), then for
+// one built for another architecture ("Code : 193") that the program needs a 64-bit one.
+QString causeBibliotheque(const QString& texteErreur, bool chargement);
+
 // "IPServeur/PortDonnee:Alias", or Alias alone when IPServeur is empty (embedded engine).
 QString ChaineConnexion();
 

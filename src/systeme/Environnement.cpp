@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 QString& dossierImpose()
@@ -48,6 +49,23 @@ QString DossierDonnees()
 QString NomDansPlaceReseau(const QString& nom)
 {
     return nom.size() <= 15 ? nom : QString();
+}
+
+QString TexteErreurChargement(const QString& texteSysteme, const QString& fichier, unsigned long code)
+{
+    // An insert is %n (n from 1 to 99) with an optional !printf format!; the loader's texts
+    // have one, the module. Filled in one pass: a name holding "%1" is not read again.
+    static const QRegularExpression insert(QStringLiteral("%([1-9][0-9]?)(![^!]*!)?"));
+    QString texte;
+    qsizetype debut = 0;
+    for (auto it = insert.globalMatch(texteSysteme); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        texte += texteSysteme.mid(debut, m.capturedStart() - debut);
+        texte += fichier;
+        debut = m.capturedEnd();
+    }
+    texte += texteSysteme.mid(debut);
+    return QStringLiteral("%1 (Code : %2)").arg(texte, QString::number(code));
 }
 
 QString TexteSansDossierDonnees()

@@ -36,6 +36,10 @@ QString NomBibliothequeClientSysteme();
 // the system's text. On Windows the text ends with " (Code : N)", N the system's code
 // (126 for a module that cannot be found), as the club product's messages say it.
 void* ChargerBibliotheque(const QString& chemin, QString& erreur);
+// The system's text of a failed load as the message shows it: its inserts (%1, %1!s!: the
+// system's messages name the module that way, as "%1 is not a valid Win32 application.") filled
+// with the file's name, then " (Code : N)".
+QString TexteErreurChargement(const QString& texteSysteme, const QString& fichier, unsigned long code);
 void* SymboleBibliotheque(void* bibliotheque, const char* nom, QString& erreur);
 
 // One file to the recycle bin, without any dialog; true when the system took it.

@@ -19,7 +19,8 @@ QString dossierSpecial(int csidl)
     return QDir::fromNativeSeparators(QString::fromWCharArray(tampon));
 }
 
-// The system's text of an error code, as FormatMessage gives it, without its final line end.
+// The system's text of an error code, as FormatMessage gives it, without its final line end;
+// its inserts (%1) are left for the caller, who knows what they name.
 QString texteSysteme(DWORD code)
 {
     wchar_t* texte = nullptr;
@@ -85,7 +86,7 @@ void* ChargerBibliotheque(const QString& chemin, QString& erreur)
     const HMODULE module = ::LoadLibraryW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(chemin).utf16()));
     if (!module) {
         const DWORD code = ::GetLastError();
-        erreur = QStringLiteral("%1 (Code : %2)").arg(texteSysteme(code), QString::number(code));
+        erreur = TexteErreurChargement(texteSysteme(code), QDir::toNativeSeparators(chemin), code);
     }
     return reinterpret_cast<void*>(module);
 }

@@ -233,6 +233,16 @@ private Q_SLOTS:
         QVERIFY(!session.dbZelto.isOpen());
     }
 
+    // Windows' code 193: a 32-bit library (or no library at all) where a 64-bit one is needed.
+    void causeBibliotheque32Bits()
+    {
+        QCOMPARE(causeBibliotheque(QStringLiteral("x.dll is not a valid Win32 application. (Code : 193)"), true),
+                 QStringLiteral("Cause possible : fichier \"%1\" manquant ou version incorrecte.\r\nLe programme est "
+                                "en 64 bits : \"%1\" doit être la bibliothèque cliente Firebird 64 bits, version 3.0 "
+                                "ou plus récente (un fichier 32 bits ou endommagé donne le code 193).")
+                     .arg(fb::Client::nomBibliothequePlateforme()));
+    }
+
     void bibliothequeParDefaut()
     {
         QTemporaryDir racine;

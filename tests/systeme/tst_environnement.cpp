@@ -351,6 +351,22 @@ private Q_SLOTS:
         QFETCH(QString, attendu);
         QCOMPARE(NomDansPlaceReseau(nom), attendu);
     }
+    // The system's texts come with their inserts left in: the module's name must read there.
+    void texteErreurChargement_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("Wine's 193") << "Bad EXE format for %1." << "Bad EXE format for C:\\f%1.dll. (Code : 193)";
+        QTest::newRow("with a format") << "%1!s! is not a valid Win32 application."
+                                       << "C:\\f%1.dll is not a valid Win32 application. (Code : 193)";
+        QTest::newRow("no insert") << "100% %0 %%" << "100% %0 %% (Code : 193)";
+    }
+    void texteErreurChargement()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, attendu);
+        QCOMPARE(TexteErreurChargement(texte, QStringLiteral("C:\\f%1.dll"), 193), attendu);
+    }
     void peripheriqueWindows_data()
     {
         QTest::addColumn<QString>("chemin");
