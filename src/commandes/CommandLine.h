@@ -12,6 +12,9 @@ struct OptionsLigneCommande
     QString doublons;   // --doublons FILE
     QString sauvegarde; // --sauvegarde FILE: alone, or before the run of --batch
     QString annuler;    // --annuler JOURNAL
+    bool historique = false;   // --historique
+    QString rapport;    // --rapport JOURNAL FICHIER: the journal...
+    QString fichierRapport;   // ...and the PDF file
     bool oui = false;   // --yes
     bool simuler = false;   // --simuler (with --batch or --annuler)
     QString apercu;     // --apercu FILE: the row changes of --batch JOB --simuler
@@ -23,7 +26,7 @@ struct OptionsLigneCommande
     bool sansFenetre() const
     {
         return config || !script.isEmpty() || !batch.isEmpty() || !doublons.isEmpty() || !sauvegarde.isEmpty()
-            || !annuler.isEmpty();
+            || !annuler.isEmpty() || historique || !rapport.isEmpty();
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QSysInfo>
 
 #include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
 
 QString DossierApplicationItinerant()
 {
@@ -39,6 +41,15 @@ QString DossierTempDeBase()
 QString NomMachineReseau()
 {
     return QSysInfo::machineHostName();
+}
+
+QString NomUtilisateur()
+{
+    // The account itself, whatever the environment says: a job started by cron or systemd may
+    // have no USER.
+    if (const passwd* compte = ::getpwuid(::geteuid()); compte && compte->pw_name)
+        return QString::fromLocal8Bit(compte->pw_name);
+    return qEnvironmentVariable("USER");
 }
 
 QString NomBibliothequeClient()
