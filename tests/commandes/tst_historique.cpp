@@ -61,6 +61,8 @@ QByteArray variante(QByteArray t, const QString& cas)
         return t.left(finPremiere + 1);
     if (cas == QLatin1String("doublee"))
         return t.insert(premiere, t.mid(premiere, finPremiere + 1 - premiere));
+    if (cas == QLatin1String("marque"))
+        return t.replace("-- Validée\n", "");
     if (cas == QLatin1String("texte"))
         return "-- des notes\nUPDATE ECHEANCIER SET ECHE_MONTANT = 0;\n";
     return t;
@@ -82,7 +84,7 @@ private:
     QString dossierJournaux() const { return m_e.d(QStringLiteral("home/.local/share/module-special/journaux")); }
     QStringList lignes;    // --historique's output, header first
     QString erreurs;
-    QString messages, reports;   // the two real runs' journals
+    QString messages, reports, echeances;   // the real runs' journals, the last two undone
     ProgrammeEssai m_e;
     BaseTemporaire m_base{qEnvironmentVariable("MSP_TESTDB")};
 };
@@ -99,14 +101,18 @@ void TestCommandeHistorique::initTestCase()
     };
     messages = lot("cbMsg=1\nMemo1=Essai\nMessageType=2\n");
     reports = lot("cbIncPrel=1\nedtDateInc=2026-12-01\nedtDate2Inc=2026-12-31\n");
-    const auto undo = m_e.lancer({QStringLiteral("--annuler"), reports});
-    QVERIFY2(undo.code == 0, qPrintable(undo.erreurs));
+    echeances = lot("cbCreate=1\ncbArticle=209\ncbModes=4\nedtDateEch=2027-01-05\n");
+    for (const QString& j : {reports, echeances}) {
+        const auto undo = m_e.lancer({QStringLiteral("--annuler"), j});
+        QVERIFY2(undo.code == 0, qPrintable(undo.erreurs));
+    }
 
     // Older copies of the first run, each changed in one way; one second apart.
     const QByteArray texte = lire(messages);
     const QStringList cas{QStringLiteral("copie"), QStringLiteral("liste"), QStringLiteral("nonvalidee"),
                           QStringLiteral("entete"), QStringLiteral("base"), QStringLiteral("ligne"),
-                          QStringLiteral("bloc"), QStringLiteral("doublee"), QStringLiteral("texte")};
+                          QStringLiteral("bloc"), QStringLiteral("doublee"), QStringLiteral("texte"),
+                          QStringLiteral("marque")};
     for (int i = 0; i < cas.size(); ++i)
         ProgrammeEssai::ecrire(dossierJournaux() + QStringLiteral("/Journal_Brevan_200101-0000%1.sql").arg(10 + i),
                                variante(texte, cas.at(i)));
@@ -128,7 +134,9 @@ void TestCommandeHistorique::etats_data()
     QTest::addColumn<QString>("etat");
     QTest::addColumn<bool>("lignesLues");
     QTest::newRow("a run done") << "messages" << "terminé" << true;
-    QTest::newRow("a run undone") << "reports" << "défait" << true;
+    QTest::newRow("a run of updates undone") << "reports" << "défait" << true;
+    QTest::newRow("a run of inserts undone") << "echeances" << "défait" << true;
+    QTest::newRow("its commit marks lost, its rows as it left them") << "200101-000019" << "terminé" << true;
     QTest::newRow("a copy of a run done") << "200101-000010" << "terminé" << true;
     QTest::newRow("an operation listed without its block") << "200101-000011" << "interrompu" << true;
     QTest::newRow("no block committed") << "200101-000012" << "non enregistré" << true;
@@ -145,9 +153,9 @@ void TestCommandeHistorique::etats()
     QFETCH(QString, journal);
     QFETCH(QString, etat);
     QFETCH(bool, lignesLues);
-    const QString chemin = journal == QLatin1String("messages") ? messages
-                           : journal == QLatin1String("reports")
-                               ? reports
+    const QString chemin = journal == QLatin1String("messages")    ? messages
+                           : journal == QLatin1String("reports")   ? reports
+                           : journal == QLatin1String("echeances") ? echeances
                                : dossierJournaux() + QStringLiteral("/Journal_Brevan_%1.sql").arg(journal);
     QStringList champs;
     for (const QString& l : lignes)
@@ -171,9 +179,9 @@ void TestCommandeHistorique::ordre()
     QStringList noms;
     for (const QString& l : lignes.mid(1))
         noms << QFileInfo(texte::champsCsv(l).value(5)).fileName();
-    QCOMPARE(noms.value(0), QFileInfo(reports).fileName());
-    QCOMPARE(noms.value(1), QFileInfo(messages).fileName());
-    QCOMPARE(noms.value(2), QStringLiteral("Journal_Brevan_200101-000018.sql"));
+    QCOMPARE(noms.mid(0, 3), (QStringList{QFileInfo(echeances).fileName(), QFileInfo(reports).fileName(),
+                                           QFileInfo(messages).fileName()}));
+    QCOMPARE(noms.value(3), QStringLiteral("Journal_Brevan_200101-000019.sql"));
     QCOMPARE(noms.mid(noms.size() - 3), (QStringList{QStringLiteral("Journal_Brevan_190101-000000-3.sql"),
                                                      QStringLiteral("Journal_Brevan_190101-000000-2.sql"),
                                                      QStringLiteral("Journal_Brevan_190101-000000.sql")}));
