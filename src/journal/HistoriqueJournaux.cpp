@@ -50,13 +50,25 @@ public:
         qint64 position = depart;
         QByteArray reste;
         for (;;) {
-            const QByteArray lu = f.read(kMorceau);
-            if (lu.isEmpty())
+            const qsizetype avant = reste.size();
+            reste.resize(avant + kMorceau);
+            const qint64 lus = f.read(reste.data() + avant, kMorceau);
+            reste.resize(avant + std::max<qint64>(lus, 0));
+            if (lus <= 0)
                 break;
-            reste += lu;
+            const char* d = reste.constData();
             qsizetype debut = 0;
             for (qsizetype fin = reste.indexOf('\n'); fin >= 0; fin = reste.indexOf('\n', debut)) {
-                ligneLue(QByteArrayView(reste).sliced(debut, fin - debut), position + debut, position + fin + 1);
+                // Most lines are rows of an open block, which start with a letter: counted
+                // without a look at the rest of the line.
+                const char c = fin > debut ? d[debut] : '\n';
+                if (m_ouvert && m_ouvert->instructions > 0 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+                    ++m_ligne;
+                    ++m_ouvert->instructions;
+                    m_ouvert->fin = position + fin + 1;
+                } else {
+                    ligneLue(QByteArrayView(reste).sliced(debut, fin - debut), position + debut, position + fin + 1);
+                }
                 debut = fin + 1;
             }
             position += debut;
@@ -110,6 +122,7 @@ private:
             b.debut = b.fin = suivante;
             b.ligneDebut = m_ligne + 1;
             m_s.blocs.append(b);
+            m_ouvert = &m_s.blocs.last();
             m_s.premieres.append(QByteArray());
             m_s.comptes.append(QStringList());
         } else if (bloc && !bloc->complet && bloc->instructions == 0 && t.startsWith(QLatin1String("--   "))) {
@@ -126,6 +139,7 @@ private:
                                     .arg(bloc->instructions));
             bloc->complet = true;
             bloc->fin = debut;
+            m_ouvert = nullptr;
         } else if (bloc && bloc->complet && t == QString::fromUtf8(journal_annulation::kValidee)) {
             bloc->etat = BlocJournal::Etat::Validee;
         } else if (bloc && bloc->complet && t == QString::fromUtf8(journal_annulation::kNonValidee)) {
@@ -137,6 +151,7 @@ private:
 
     SommaireJournal& m_s;
     int m_ligne = 0;
+    BlocJournal* m_ouvert = nullptr;   // the last block, while it has no end line
 };
 
 int versionEcrite(const QByteArray& tete)
