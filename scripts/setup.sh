@@ -13,7 +13,7 @@ packages=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-translations-l10n
   firebird-dev "firebird$firebird-server" "firebird$firebird-server-core" "firebird$firebird-utils"
-  xvfb xauth x11-utils fonts-crosextra-carlito fonts-wine
+  xvfb xauth x11-utils fonts-crosextra-carlito fonts-wine fonts-dejavu-core poppler-utils
   dpkg-dev file desktop-file-utils
 )
 # On Debian 12 the tests also run on Firebird 4.0, in a Debian 13 root (testdb/racine-fb4.sh),

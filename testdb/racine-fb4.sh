@@ -9,11 +9,24 @@
 set -euo pipefail
 root=${1:?usage: racine-fb4.sh ROOT}
 paquets=(firebird4.0-server firebird4.0-server-core firebird4.0-utils libfbclient2
-         libqt6widgets6 libqt6xml6 libqt6test6 qt6-qpa-plugins fonts-dejavu-core)
-[ -f "$root/.complete" ] && exit 0
-
+         libqt6widgets6 libqt6xml6 libqt6test6 qt6-qpa-plugins fonts-dejavu-core poppler-utils)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ -f "$root/.complete" ]; then
+  # A root made before a package joined the list gets what it lacks.
+  manquants=()
+  for p in "${paquets[@]}"; do
+    $SUDO chroot "$root" dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
+  done
+  ((${#manquants[@]})) || exit 0
+  $SUDO mount -t proc proc "$root/proc"
+  trap '$SUDO umount -l "$root/proc"' EXIT
+  $SUDO chroot "$root" apt-get update -q >>"$root.log" 2>&1
+  $SUDO chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${manquants[@]}" \
+    >>"$root.log" 2>&1 || { tail -20 "$root.log"; exit 1; }
+  $SUDO chroot "$root" apt-get clean
+  exit 0
+fi
 if ! command -v debootstrap >/dev/null; then
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends debootstrap

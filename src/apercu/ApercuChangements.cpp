@@ -16,13 +16,16 @@ namespace {
 
 constexpr qint64 kTailleBloc = 64 * 1024;
 
-// The columns that name the client of a row, one per table that carries one.
-const QStringList& colonnesClient()
+} // namespace
+
+const QStringList& ApercuChangements::colonnesClient()
 {
     static const QStringList c{QStringLiteral("CLI_ID"),     QStringLiteral("ACT_IDCLI"), QStringLiteral("ECHE_IDCLI"),
                                QStringLiteral("CMG_IDCLI"),  QStringLiteral("VTE_IDCLI"), QStringLiteral("REG_IDCLI")};
     return c;
 }
+
+namespace {
 
 // " zone" of a zoned time's text, which follows its fraction of a second.
 QByteArray zone(const QByteArray& octets, qsizetype apres)

@@ -40,6 +40,8 @@ public:
     // A value as the overlap export writes it (dates yyyy-MM-dd, time stamps to the second,
     // numbers with a point, NULL empty), before CSV quoting.
     static QString texteValeur(const Cellule& c);
+    // The columns that name the client of a row, one per table that carries one.
+    static const QStringList& colonnesClient();
 
     // Opens its work files in the system's temporary folder; raises DbError when it cannot.
     ApercuChangements();

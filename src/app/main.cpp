@@ -2,12 +2,15 @@
 #include "commandes/CodesSortie.h"
 #include "commandes/CommandLine.h"
 #include "commandes/SignauxLot.h"
+#include "commandes/ConsoleOperator.h"
+#include "rapport/CommandeRapport.h"
 #include "systeme/Environnement.h"
 #include "systeme/Francais.h"
 #include "systeme/Plateforme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -29,6 +32,13 @@ int main(int argc, char* argv[])
     if (!options.racine.isEmpty())
         DefinirDossierExecutable(options.racine);
 
+    if (!options.rapport.isEmpty()) {
+        // The PDF writer needs QtGui's fonts, never a display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        ConsoleOperator operateur;
+        return VerifierSortieStandard(ExecuterCommandeRapport(options.rapport, options.fichierRapport, operateur));
+    }
     if (options.sansFenetre()) {
         QCoreApplication app(argc, argv);
         francais::installer();

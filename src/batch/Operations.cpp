@@ -279,6 +279,36 @@ const QList<CaseOperation>& CasesOperations()
     return cases;
 }
 
+QString LibelleCase(CaseOption c)
+{
+    switch (c) {
+    case CaseOption::cbMsg: return QStringLiteral("Créer un message");
+    case CaseOption::cbIncPrel: return QStringLiteral("Repousser 1 mois les prélèvements");
+    case CaseOption::cbCreate: return QStringLiteral("Créer une échéance");
+    case CaseOption::cbAnnulation: return QStringLiteral("Annuler les prélèvements");
+    case CaseOption::cbModifMontant: return QStringLiteral("Modifier les montants de toutes les échéances");
+    case CaseOption::cbModifMontant2: return QStringLiteral("Modifier le montant de la prochaine échéance");
+    case CaseOption::cbSolde: return QStringLiteral("Remise à 0 des soldes");
+    }
+    return {};
+}
+
+QString LibelleOperation(const QString& modele, const QStringList& cases)
+{
+    for (const Operation& op : Operations()) {
+        if (op.modele != modele)
+            continue;
+        QStringList libelles, tous;
+        for (const CaseOption c : op.cases) {
+            tous << LibelleCase(c);
+            if (cases.contains(DefinitionCase(c).nom))
+                libelles << LibelleCase(c);
+        }
+        return (libelles.isEmpty() ? tous : libelles).join(QStringLiteral(" / "));
+    }
+    return modele;
+}
+
 const CaseOperation& DefinitionCase(CaseOption c)
 {
     for (const CaseOperation& d : CasesOperations())

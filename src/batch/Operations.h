@@ -64,3 +64,9 @@ struct CaseOperation
 // In the page's order.
 const QList<CaseOperation>& CasesOperations();
 const CaseOperation& DefinitionCase(CaseOption c);
+// The box's caption on the options page.
+QString LibelleCase(CaseOption c);
+// The caption of the operation of template `modele` as the options page shows it, from the
+// boxes ticked for the run (job-file names); an operation two boxes start and whose box is not
+// known gives both captions.
+QString LibelleOperation(const QString& modele, const QStringList& cases = {});

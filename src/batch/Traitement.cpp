@@ -12,6 +12,7 @@
 #include "journal/CaptureLignes.h"
 #include "journal/JournalAnnulation.h"
 #include "systeme/Environnement.h"
+#include "systeme/Plateforme.h"
 #include "config/Journal.h"
 #include "db/Connexion.h"
 #include "db/Modeles.h"
@@ -369,6 +370,44 @@ void Traitement::conclure(Resultat& r, const std::shared_ptr<ApercuChangements>&
     m_operateur.resume(texteBoite(r), r.lignesComptes());
 }
 
+namespace {
+
+// What the run's report tells beyond what the undo reads: who ran it, the boxes ticked (one
+// operation may come from either of two) and every option's value, under its job-file key.
+QStringList detailsJournal(const ValeursOptions& v)
+{
+    QStringList d{QString::fromUtf8(journal_annulation::kPoste) + NomMachineReseau(),
+                  QString::fromUtf8(journal_annulation::kUtilisateur) + NomUtilisateur()};
+    QStringList cases;
+    for (const CaseOperation& c : CasesOperations())
+        if (v.coche(c.id))
+            cases << c.nom;
+    d << QString::fromUtf8(journal_annulation::kCasesCochees) + cases.join(QStringLiteral(", "));
+    const QString option = QString::fromUtf8(journal_annulation::kOption);
+    const auto ecrire = [&](const QString& cle, const QString& valeur) {
+        // One line each, whatever the text holds: a line end in it would end the header.
+        QString t = valeur;
+        t.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+            .replace(QLatin1Char('\r'), QLatin1String("\\r"));
+        d << option + cle + QLatin1Char('=') + t;
+    };
+    for (const ChampTexte& c : ChampsTexte())
+        ecrire(c.nom, v.*c.membre);
+    for (const ChampDate& c : ChampsDate())
+        ecrire(c.nom, (v.*c.membre).toString(QStringLiteral("yyyy-MM-dd")));
+    for (const ChampMontant& c : ChampsMontant())
+        ecrire(c.nom, (v.*c.membre).texte());
+    ecrire(QStringLiteral("rgChoix2"), QString::number(v.rgChoix2));
+    for (const ChampListe& c : ChampsListe())
+        if (const std::optional<qint64> id = c.idChoisi(v))
+            ecrire(c.nom, QString::number(*id));
+    ecrire(QStringLiteral("MessageType"), QString::number(v.typeMessage));
+    return d;
+}
+
+} // namespace
+
 bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal)
 {
     journal_annulation::EnteteJournal entete;
@@ -379,6 +418,7 @@ bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnul
     for (const Operation& op : Operations())
         if (op.cochee(v))
             entete.operations << op.modele;
+    entete.details = detailsJournal(v);
     try {
         entete.creationBase = journal_annulation::creationBase(m_session.dbZelto);
         journal.creer(m_dossierAnnulation, entete);

@@ -5,6 +5,7 @@
 #include "commandes/CommandeBatch.h"
 #include "commandes/CommandeConfig.h"
 #include "commandes/CommandeDoublons.h"
+#include "commandes/CommandeHistorique.h"
 #include "commandes/CommandeSauvegarde.h"
 #include "commandes/CommandeScript.h"
 #include "commandes/ConsoleOperator.h"
@@ -25,6 +26,7 @@ struct OptionLigne
     QString OptionsLigneCommande::*valeur = nullptr;
     bool OptionsLigneCommande::*drapeau = nullptr;
     bool mode = true;
+    QString OptionsLigneCommande::*seconde = nullptr;   // an option of two values
 };
 
 using O = OptionsLigneCommande;
@@ -37,6 +39,8 @@ const OptionLigne kOptions[] = {
     {QLatin1String("--sauvegarde"), &O::sauvegarde},
     {QLatin1String("--sauvegarde-serveur"), &O::sauvegardeServeur},
     {QLatin1String("--annuler"), &O::annuler},
+    {QLatin1String("--historique"), nullptr, &O::historique},
+    {QLatin1String("--rapport"), &O::rapport, nullptr, true, &O::fichierRapport},
     {QLatin1String("--version"), nullptr, &O::version},
     {QLatin1String("--yes"), nullptr, &O::oui, false},
     {QLatin1String("--simuler"), nullptr, &O::simuler, false},
@@ -117,10 +121,13 @@ OptionsLigneCommande AnalyserLigneCommande(const QStringList& args)
             o.erreur = QStringLiteral("option inconnue : %1").arg(entree::extrait(a));
             break;
         }
-        if (option->valeur)
+        if (option->valeur) {
             o.*(option->valeur) = valeurOption(args, i, nom, o.erreur);
-        else
+            if (option->seconde && o.erreur.isEmpty())
+                o.*(option->seconde) = valeurOption(args, i, nom, o.erreur);
+        } else {
             o.*(option->drapeau) = true;
+        }
         if (option->mode)
             modes << nom;
     }
@@ -133,8 +140,9 @@ QString UsageLigneCommande()
 {
     return QStringLiteral(
         "Usage : module-special [--racine DIR] [--config | --script FICHIER | --batch JOB [--yes] [--simuler [--apercu FICHIER] | "
-        "--sauvegarde FICHIER | --sauvegarde-serveur FICHIER] | --annuler JOURNAL [--simuler] | --doublons FICHIER | "
-        "--sauvegarde FICHIER | --sauvegarde-serveur FICHIER | --version | --help]\n"
+        "--sauvegarde FICHIER | --sauvegarde-serveur FICHIER] | --annuler JOURNAL [--simuler] | --historique | "
+        "--rapport JOURNAL FICHIER | --doublons FICHIER | --sauvegarde FICHIER | --sauvegarde-serveur FICHIER | "
+        "--version | --help]\n"
         "  sans option       ouvre la fenêtre\n"
         "  --racine DIR      se comporte comme si l'exécutable était dans DIR\n"
         "  --config          affiche la configuration en vigueur (clé=valeur)\n"
@@ -147,6 +155,8 @@ QString UsageLigneCommande()
         "  --sauvegarde-serveur F\n"
         "                    la même sauvegarde écrite par le serveur dans F, un chemin de sa machine\n"
         "  --annuler J       défait le traitement dont J est le journal d'annulation\n"
+        "  --historique      liste les traitements passés (CSV)\n"
+        "  --rapport J F     rapport PDF du journal J dans F\n"
         "  --doublons F      écrit les échéances qui se chevauchent dans le fichier CSV F\n"
         "  --version         affiche la version du programme\n"
         "  --help, -h        affiche cette aide\n");
@@ -174,6 +184,8 @@ int ExecuterSansFenetre(const OptionsLigneCommande& options)
         return ExecuterCommandeAnnulation(options.annuler, operateur, options.simuler);
     }
     ConsoleOperator operateur;
+    if (options.historique)
+        return ExecuterCommandeHistorique(operateur);
     if (!options.script.isEmpty())
         return ExecuterCommandeScript(options.script, operateur);
     if (!options.sauvegarde.isEmpty())

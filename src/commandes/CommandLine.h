@@ -13,6 +13,9 @@ struct OptionsLigneCommande
     QString sauvegarde; // --sauvegarde FILE: alone, or before the run of --batch
     QString sauvegardeServeur;   // --sauvegarde-serveur FILE: the same, a path on the server's machine
     QString annuler;    // --annuler JOURNAL
+    bool historique = false;   // --historique
+    QString rapport;    // --rapport JOURNAL FICHIER: the journal...
+    QString fichierRapport;   // ...and the PDF file
     bool oui = false;   // --yes
     bool simuler = false;   // --simuler (with --batch or --annuler)
     QString apercu;     // --apercu FILE: the row changes of --batch JOB --simuler
@@ -24,7 +27,7 @@ struct OptionsLigneCommande
     bool sansFenetre() const
     {
         return config || !script.isEmpty() || !batch.isEmpty() || !doublons.isEmpty() || !sauvegarde.isEmpty()
-            || !sauvegardeServeur.isEmpty() || !annuler.isEmpty();
+            || !sauvegardeServeur.isEmpty() || !annuler.isEmpty() || historique || !rapport.isEmpty();
     }
 };
 

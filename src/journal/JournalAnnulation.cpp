@@ -172,6 +172,8 @@ void JournalAnnulation::creer(const QString& dossier, const journal_annulation::
            + (entete.multiCentre ? QStringLiteral(" (Multi Centre)") : QString()));
     ecrire(QStringLiteral("-- Traitement du : ") + entete.moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     ecrire(QStringLiteral("-- Opérations : ") + entete.operations.join(QStringLiteral(", ")));
+    for (const QString& d : entete.details)
+        ecrire(QStringLiteral("-- ") + d);
     ecrire(QStringLiteral("-- Chaque bloc remet les lignes d'une opération validée dans leur état d'avant."));
     ecrire(QStringLiteral("-- Après chaque instruction, ce que l'annulation vérifie d'abord : l'empreinte de la ligne "
                           "après l'opération, sa version d'avant, l'empreinte de la ligne d'avant."));

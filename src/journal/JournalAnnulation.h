@@ -41,6 +41,12 @@ inline constexpr char kDebutOperation[] = "-- Opération ";
 inline constexpr char kFinOperation[] = "-- Fin de l'opération ";
 inline constexpr char kValidee[] = "-- Validée";
 inline constexpr char kNonValidee[] = "-- Non validée";
+// The header's details, after "-- ": the workstation and the user who ran it, the ticked
+// boxes by their job-file names, one option's value a line as "KEY=VALUE".
+inline constexpr char kPoste[] = "Poste : ";
+inline constexpr char kUtilisateur[] = "Utilisateur : ";
+inline constexpr char kCasesCochees[] = "Cases cochées : ";
+inline constexpr char kOption[] = "Option : ";
 
 // $XDG_DATA_HOME (else ~/.local/share) and module-special/journaux.
 QString dossier();
@@ -56,6 +62,8 @@ struct EnteteJournal
     bool multiCentre = false;
     QDateTime moment;
     QStringList operations;
+    // Further lines of the header ("Cases cochées : ...", the options), which the undo does not read.
+    QStringList details;
 };
 
 // The database's creation moment, as the header keeps it; raises DbError.

@@ -27,6 +27,8 @@ bool DossierInscriptible(const QString& dossier);
 QString NomMachineReseau();
 // The 15-character rule: the name, or empty when it needs more room.
 QString NomDansPlaceReseau(const QString& nom);
+// The name of the user the program runs as (empty when the system does not tell it).
+QString NomUtilisateur();
 
 // The client library's file name beside the executable ("fbclient.dll", "libfbclient.so.2"),
 // and the name left to the system's search when none stands there ("gds32.dll", the same).

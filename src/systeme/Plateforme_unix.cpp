@@ -8,6 +8,7 @@
 #include <QSysInfo>
 
 #include <dlfcn.h>
+#include <pwd.h>
 #include <unistd.h>
 
 QString DossierApplicationItinerant()
@@ -50,6 +51,15 @@ bool DossierInscriptible(const QString& dossier)
 QString NomMachineReseau()
 {
     return QSysInfo::machineHostName();
+}
+
+QString NomUtilisateur()
+{
+    // The account itself, whatever the environment says: a job started by cron or systemd may
+    // have no USER.
+    if (const passwd* compte = ::getpwuid(::geteuid()); compte && compte->pw_name)
+        return QString::fromLocal8Bit(compte->pw_name);
+    return qEnvironmentVariable("USER");
 }
 
 QString NomBibliothequeClient()

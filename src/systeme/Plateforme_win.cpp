@@ -71,6 +71,11 @@ QString NomMachineReseau()
     return NomDansPlaceReseau(QString::fromWCharArray(tampon, int(taille)));
 }
 
+QString NomUtilisateur()
+{
+    return qEnvironmentVariable("USERNAME");
+}
+
 QString NomBibliothequeClient()
 {
     return QStringLiteral("fbclient.dll");

@@ -139,6 +139,14 @@ private Q_SLOTS:
                                             << QStringList{"--config et --version"} << "Nom=";
         QTest::newRow("--batch twice") << QStringList{"--batch", "a.ini", "--batch", "b.ini"} << "" << 0 << false << 64
                                        << QStringList{"--batch est donnée deux fois"} << "";
+        QTest::newRow("--rapport without its file") << QStringList{"--rapport", "@/j.sql"} << "" << 0 << false << 64
+                                                    << QStringList{"l'option --rapport attend une valeur"} << "";
+        QTest::newRow("--rapport's file an option") << QStringList{"--rapport", "@/j.sql", "--historique"} << "" << 0 << false
+                                                    << 64 << QStringList{"pas l'option --historique"} << "";
+        QTest::newRow("--historique --simuler") << QStringList{"--historique", "--simuler"} << "" << 0 << false << 64
+                                                << QStringList{"--simuler ne"} << "date;";
+        QTest::newRow("--rapport --historique") << QStringList{"--rapport", "@/j.sql", "@/r.pdf", "--historique"} << "" << 0
+                                                << false << 64 << QStringList{"--rapport et --historique"} << "";
         // A signal before and during the connection is an interruption.
         QTest::newRow("SIGINT while the job is read") << QStringList{"--batch", "/dev/stdin", "--simuler"} << "" << SIGINT
                                                       << false << 130

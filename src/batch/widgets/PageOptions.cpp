@@ -1,6 +1,7 @@
 #include "batch/widgets/PageOptions.h"
 
 #include "batch/MontantsAffiches.h"
+#include "batch/Operations.h"
 #include "kit/widgets/Apparence.h"
 #include "db/Decimal.h"
 #include "batch/widgets/EditeurMontant.h"
@@ -128,13 +129,13 @@ PageOptions::PageOptions(QWidget* tsOption, ControleurOptions& controleur)
 
 void PageOptions::Sections::message()
 {
-    colonne->addWidget(p.caseA(contenu, CaseOption::cbMsg, QStringLiteral("Créer un message")));
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbMsg, LibelleCase(CaseOption::cbMsg)));
     colonne->addWidget(p.texteA(contenu, QStringLiteral("Memo1")));
 }
 
 void PageOptions::Sections::report()
 {
-    colonne->addWidget(p.caseA(contenu, CaseOption::cbIncPrel, QStringLiteral("Repousser 1 mois les prélèvements")));
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbIncPrel, LibelleCase(CaseOption::cbIncPrel)));
     {
         auto* ligne = new QHBoxLayout;
         ligne->addWidget(p.etiquette(contenu, QStringLiteral("Label2"), QStringLiteral("Date de début")));
@@ -148,7 +149,7 @@ void PageOptions::Sections::report()
 
 void PageOptions::Sections::echeance()
 {
-    colonne->addWidget(p.caseA(contenu, CaseOption::cbCreate, QStringLiteral("Créer une échéance")));
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbCreate, LibelleCase(CaseOption::cbCreate)));
     {
         QGridLayout* g = panneauIndente(QStringLiteral("pnlEcheance"));
         QWidget* pnl = g->parentWidget();
@@ -165,7 +166,7 @@ void PageOptions::Sections::echeance()
 
 void PageOptions::Sections::annulation()
 {
-    colonne->addWidget(p.caseA(contenu, CaseOption::cbAnnulation, QStringLiteral("Annuler les prélèvements")));
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbAnnulation, LibelleCase(CaseOption::cbAnnulation)));
     {
         QGridLayout* g = panneauIndente(QStringLiteral("pnlAnnulation"));
         QWidget* pnl = g->parentWidget();
@@ -178,10 +179,8 @@ void PageOptions::Sections::annulation()
 
 void PageOptions::Sections::montants()
 {
-    colonne->addWidget(p.caseA(contenu, CaseOption::cbModifMontant,
-                             QStringLiteral("Modifier les montants de toutes les échéances")));
-    colonne->addWidget(p.caseA(contenu, CaseOption::cbModifMontant2,
-                             QStringLiteral("Modifier le montant de la prochaine échéance")));
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbModifMontant, LibelleCase(CaseOption::cbModifMontant)));
+    colonne->addWidget(p.caseA(contenu, CaseOption::cbModifMontant2, LibelleCase(CaseOption::cbModifMontant2)));
     {
         QWidget* pnl = p.panneau(contenu, QStringLiteral("pnlMontant2"));
         auto* g = new QGridLayout(pnl);
@@ -227,7 +226,7 @@ void PageOptions::Sections::solde()
     QWidget* pnl = p.panneau(contenu, QStringLiteral("pnlRazSolde"));
     auto* g = new QGridLayout(pnl);
     g->setContentsMargins(0, 0, 0, 0);
-    g->addWidget(p.caseA(pnl, CaseOption::cbSolde, QStringLiteral("Remise à 0 des soldes")), 0, 0, 1, 2);
+    g->addWidget(p.caseA(pnl, CaseOption::cbSolde, LibelleCase(CaseOption::cbSolde)), 0, 0, 1, 2);
     g->addWidget(p.etiquette(pnl, QStringLiteral("lblArticle"), QStringLiteral("Article ")), 1, 0);
     g->addWidget(p.listeA(pnl, QStringLiteral("cbArticle2")), 1, 1);
     g->addWidget(p.texteA(pnl, QStringLiteral("mmoSolde")), 2, 0, 1, 2);
