@@ -1,5 +1,6 @@
 #include "app/widgets/Lancement.h"
 #include "commandes/CodesSortie.h"
+#include "db/DbError.h"
 #include "commandes/CommandLine.h"
 #include "commandes/SignauxLot.h"
 #include "commandes/ConsoleOperator.h"
@@ -36,13 +37,21 @@ int main(int argc, char* argv[])
         // The PDF writer needs QtGui's fonts, never a display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
+        francais::installer();
         ConsoleOperator operateur;
         return VerifierSortieStandard(ExecuterCommandeRapport(options.rapport, options.fichierRapport, operateur));
     }
     if (options.sansFenetre()) {
         QCoreApplication app(argc, argv);
         francais::installer();
-        return VerifierSortieStandard(ExecuterSansFenetre(options));
+        // A database error that no step of the command expected ends it as an unexpected
+        // error with the server's text, never as a crash.
+        try {
+            return VerifierSortieStandard(ExecuterSansFenetre(options));
+        } catch (const DbError& e) {
+            std::fprintf(stderr, "Erreur inattendue : %s\n", e.texte().toUtf8().constData());
+            return VerifierSortieStandard(code_sortie::ErreurInattendue);
+        }
     }
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // Without a display Qt aborts, leaving a core dump and an exit code of 134.

@@ -29,8 +29,10 @@ int executer(const QString& fichier, bool surServeur, OperatorInterface& operate
     Session session;
     if (!OuvrirConnexionAuDemarrage(session, operateur))
         return code_sortie::SansConnexion;
-    if (signaux.signalRecu() != 0)
+    if (signaux.signalRecu() != 0) {
+        operateur.erreur(QStringLiteral("La sauvegarde a été interrompue avant de commencer : aucun fichier n'a été écrit."));
         return code_sortie::interruption(signaux.signalRecu());
+    }
     // From here a signal stops the backup at its next piece, which then removes what it wrote.
     std::atomic_bool arret{false};
     signaux.confier([&arret] { arret = true; });

@@ -91,6 +91,32 @@ private Q_SLOTS:
         QVERIFY(QDir(m_programme.dossier.path()).entryList({QStringLiteral("*.partiel")}, QDir::Files).isEmpty());
     }
 
+    void baseQueLeServeurNeVoitPas_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("backup") << QStringList{"--sauvegarde", "b.fbk"};
+        QTest::newRow("backup on the server") << QStringList{"--sauvegarde-serveur", "b.fbk"};
+        QTest::newRow("script") << QStringList{"--script", "lecture.sql"};
+        QTest::newRow("overlap export") << QStringList{"--doublons", "d.csv"};
+    }
+
+    void baseQueLeServeurNeVoitPas()
+    {
+        // A database named by a path of the workstation: the server cannot open it, and every
+        // command says so as a failed connection (exit 2), never as a crash.
+        QFETCH(QStringList, options);
+        options[1] = d(options.at(1));
+        m_programme.configurer(m_programme.copierBaseEssai(QStringLiteral("poste.fdb")), QStringLiteral("127.0.0.1"),
+                               m_serveur->port());
+        const ProgrammeEssai::Resultat r = m_programme.lancer(options, 60000);
+        m_programme.configurer(m_machineServeur.filePath(QStringLiteral("club.fdb")), QStringLiteral("127.0.0.1"),
+                               m_serveur->port());
+        QVERIFY2(r.code == 2, qPrintable(texte(r)));
+        QVERIFY2(r.erreurs.contains(QLatin1String("I/O error")), qPrintable(texte(r)));
+        QVERIFY2(!r.erreurs.contains(QLatin1String("terminate")), qPrintable(texte(r)));
+        QVERIFY(!QFileInfo::exists(options.at(1)) || options.at(0) == QLatin1String("--script"));
+    }
+
     void sauvegardeDuPosteRestauree()
     {
         // The workstation's backup restores there, with Firebird's own gbak, to the same rows.

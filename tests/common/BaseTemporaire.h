@@ -8,6 +8,31 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+// An exception out of a test function (a helper's database that the server cannot open) is
+// recorded by Qt Test as a failure, then thrown on, to std::terminate: the program then fails
+// with the exception's text and exit 1 instead of aborting.
+[[noreturn]] inline void TerminerEssaiSurException()
+{
+    if (const std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            std::fprintf(stderr, "FAIL!  : exception sortie de la fonction de test : %s\n", x.what());
+        } catch (...) {
+            std::fprintf(stderr, "FAIL!  : exception sortie de la fonction de test\n");
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    std::abort();
+}
+inline const bool kTerminaisonEssai = (std::set_terminate(TerminerEssaiSurException), true);
+
 inline const QString kBibliotheque = QStringLiteral("libfbclient.so.2");
 
 // MSP_FBVIA ("host/port:"): the tests' database files are opened through that server instead of

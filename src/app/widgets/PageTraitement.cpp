@@ -8,6 +8,7 @@
 #include "journal/JournalAnnulation.h"
 #include "batch/ControleurSelection.h"
 #include "batch/Traitement.h"
+#include "db/DbError.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,7 +127,7 @@ void PageTraitement::construireSuivi()
 }
 
 void PageTraitement::installer(Traitement& traitement, ControleurSelection& selection, OperateurRelais& relais,
-                               OperatorInterface& operateur)
+                               [[maybe_unused]] OperatorInterface& operateur)
 {
     if (m_traitement)
         return;
@@ -134,7 +135,6 @@ void PageTraitement::installer(Traitement& traitement, ControleurSelection& sele
     m_relais = &relais;
     // The backup works on a thread of its own as a run does: "Annuler" stops it, and its end
     // reaches the operator through the relay, once the page is usable again.
-    (void)operateur;
     m_sauvegarde->setOperateur(&relais);
     m_sauvegarde->lanceur = [this](std::function<void()> travail) {
         if (m_execution)
@@ -274,7 +274,15 @@ void PageTraitement::demarrer(std::function<void()> travail)
     m_lblProgression->clear();
     m_relais->setFermeture(false);
     m_relais->setDifferer(true);
-    m_execution.reset(QThread::create(std::move(travail)));
+    // An error that the work did not expect ends it with a box: out of the thread it would end
+    // the program.
+    m_execution.reset(QThread::create([travail = std::move(travail), relais = m_relais] {
+        try {
+            travail();
+        } catch (const DbError& e) {
+            relais->erreur(QStringLiteral("Erreur inattendue :\r\n") + e.texteCrLf());
+        }
+    }));
     m_execution->setObjectName(m_sauvegardeEnCours ? QStringLiteral("Sauvegarde")
                                : m_annulation    ? QStringLiteral("Annulation")
                                                  : QStringLiteral("Traitement"));
