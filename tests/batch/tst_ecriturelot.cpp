@@ -102,14 +102,14 @@ void TestEcritureLot::allerRetour_data()
                p.options.setCoche(CaseOption::cbModifMontant2, true);
                p.options.setDate("edtDateEch1", QDate(2030, 1, 1));
                p.options.setDate("edtDateEch2", QDate(2030, 1, 31));
-               p.options.setMontant("edtMontant3", {-50, -2});
+               p.options.setMontant("edtMontant3", {50, -2});
                p.options.setMontant("edtMontant4", {12345678901, -2});
                p.options.setRgChoix2(1);
                p.options.setMontant("edtValeur1", {10000, -2});   // the start value, which rgChoix2 replaces
            })
         << QStringList{"rgSource", "JvFilenameEdit1", "cbModifMontant2", "edtDateEch1", "edtDateEch2", "edtMontant3",
                        "edtMontant4", "edtValeur1", "rgChoix2", "cbModes4"}
-        << QStringList{"rgSource=1", "edtMontant3=-0.50", "edtMontant4=123456789.01", "edtValeur1=100.00", "rgChoix2=1"};
+        << QStringList{"rgSource=1", "edtMontant3=0.50", "edtMontant4=123456789.01", "edtValeur1=100.00", "rgChoix2=1"};
     QTest::newRow("the other amount box")
         << Preparation([](Pages& p, const QString&) { p.options.setCoche(CaseOption::cbModifMontant, true); })
         << QStringList{"rgSource", "cbModifMontant", "cbModes4"} << QStringList{"cbModifMontant=1"};

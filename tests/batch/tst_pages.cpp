@@ -92,6 +92,8 @@ private Q_SLOTS:
     void sources();
     void multiCentre();
     void dateEcheance();
+    void caracteresTapes_data();
+    void caracteresTapes();
     void exclusions();
     void choix2();
     void menuTypeMessage();
@@ -235,6 +237,34 @@ void TestPages::dateEcheance()
     cbArticle->setCurrentIndex(cbArticle->findText("Cours collectif"));
     QCOMPARE(f.controle<QLabel>("lblMontant")->text(), QStringLiteral("12,50€"));
     QCOMPARE(f.options.valeurs().cbArticle->Id, 203);
+}
+
+void TestPages::caracteresTapes_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("tape");
+    QTest::addColumn<QString>("reste");      // in the field and the option
+    QTest::addColumn<QString>("infobulle");  // empty: nothing said
+    QTest::newRow("emoji in the message") << "Memo1" << "Merci \U0001F600 !" << "Merci  !" << "« \U0001F600 » (U+1F600)";
+    QTest::newRow("ideograms in the balance message") << "mmoSolde" << "Solde \u6F22\u5B57" << "Solde " << "« \u6F22 » (U+6F22)";
+    QTest::newRow("euro sign and accents") << "Memo1" << "Reste 5 € à régler" << "Reste 5 € à régler" << "";
+}
+
+// A character the club database cannot store is taken out where it is typed, and named; it
+// never reaches the option as "?".
+void TestPages::caracteresTapes()
+{
+    QFETCH(QString, nom);
+    QFETCH(QString, tape);
+    QFETCH(QString, reste);
+    QFETCH(QString, infobulle);
+    Fenetre f;
+    auto* memo = f.controle<QPlainTextEdit>(nom);
+    memo->clear();
+    memo->insertPlainText(tape);
+    QCOMPARE(memo->toPlainText(), reste);
+    QCOMPARE(f.options.texte(nom), reste);
+    QVERIFY2(infobulle.isEmpty() ? memo->toolTip().isEmpty() : memo->toolTip().contains(infobulle), qPrintable(memo->toolTip()));
 }
 
 void TestPages::exclusions()

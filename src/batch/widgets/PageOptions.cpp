@@ -5,6 +5,7 @@
 #include "kit/widgets/Apparence.h"
 #include "db/Decimal.h"
 #include "batch/widgets/EditeurMontant.h"
+#include "systeme/Texte.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -12,6 +13,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTextCursor>
+#include <QToolTip>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -317,9 +320,36 @@ QPlainTextEdit* PageOptions::texteA(QWidget* parent, const QString& nom)
     memo->setTabChangesFocus(true);
     m_textes.insert(nom, memo);
     m_champs.insert(nom, memo);
-    connect(memo, &QPlainTextEdit::textChanged, this,
-            [this, nom, memo] { m_controleur.setTexte(nom, memo->toPlainText()); });
+    connect(memo, &QPlainTextEdit::textChanged, this, [this, nom, memo] {
+        QString texte = memo->toPlainText();
+        const QString refuse = texte::horsCp1252(texte);
+        if (!refuse.isEmpty())
+            retirerCaracteres(memo, texte, refuse);
+        m_controleur.setTexte(nom, texte);
+    });
     return memo;
+}
+
+// The club database holds Windows-1252 texts, where another character would become "?": it is
+// taken out where it was typed or pasted, and the field names it.
+void PageOptions::retirerCaracteres(QPlainTextEdit* memo, QString& texte, const QString& premier)
+{
+    const int position = memo->textCursor().position();
+    const qsizetype avant = texte.size();
+    for (QString c = premier; !c.isEmpty(); c = texte::horsCp1252(texte))
+        texte.remove(c);
+    {
+        const QSignalBlocker bloque(memo);
+        memo->setPlainText(texte);
+        QTextCursor curseur = memo->textCursor();
+        curseur.setPosition(int(qBound(qsizetype(0), position - (avant - texte.size()), texte.size())));
+        memo->setTextCursor(curseur);
+    }
+    const QString message = QStringLiteral("Le caractère %1 ne peut pas être enregistré dans la base du club : "
+                                           "il a été retiré.")
+                                .arg(texte::nommerCaractere(premier));
+    memo->setToolTip(message);
+    QToolTip::showText(memo->mapToGlobal(QPoint(0, memo->height())), message, memo);
 }
 
 QLabel* PageOptions::etiquette(QWidget* parent, const QString& nom, const QString& texte)

@@ -32,6 +32,7 @@ private:
     void connecter();
 
     QCheckBox* caseA(QWidget* parent, CaseOption c, const QString& texte);
+    void retirerCaracteres(QPlainTextEdit* memo, QString& texte, const QString& premier);
     QLabel* etiquette(QWidget* parent, const QString& nom, const QString& texte);
     QDateEdit* editeurDateA(QWidget* parent, const QString& nom);
     TEditeurMontant* editeurMontantA(QWidget* parent, const QString& nom);
