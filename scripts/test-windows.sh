@@ -56,7 +56,7 @@ bash "$top/testdb/fbserver.sh" start "$serveur"
 trap 'bash "$top/testdb/fbserver.sh" stop "$serveur" >/dev/null; wineserver -k 2>/dev/null || true' EXIT
 # Wine's server and services started once, apart from the suites' output: started by a suite,
 # they would hold its output open, and CTest would wait for them.
-wineserver -p >/dev/null 2>&1 </dev/null
+wineserver -p >/dev/null 2>&1 </dev/null || true   # already running: kept
 "$wine" cmd /c exit >/dev/null 2>&1 </dev/null || true
 (cd "$build" && ctest --output-on-failure -j 2 --timeout 300) || status=1
 echo "Not run under Wine, with the reason:"
