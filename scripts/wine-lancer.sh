@@ -29,6 +29,13 @@ trap 'rm -f "$lot"' EXIT
   while IFS='=' read -r nom _; do
     [[ $nom == QT_* ]] && echo "@set $nom=${!nom}"
   done < <(env)
+  # Wine sets TEMP and TMP from its prefix: MSP_TEMP_WINE puts them on Z: (a folder that the
+  # Linux side, a server among others, can name).
+  if [ -n "${MSP_TEMP_WINE:-}" ]; then
+    mkdir -p "$MSP_TEMP_WINE"
+    echo "@set TEMP=$(windows "$MSP_TEMP_WINE")"
+    echo "@set TMP=$(windows "$MSP_TEMP_WINE")"
+  fi
   echo "@$(windows "$(realpath "$programme")") %*"
   echo "@exit /b %errorlevel%"
 } | sed 's/$/\r/' >"$lot"

@@ -1,17 +1,57 @@
-# The Windows build's tests: every suite that needs neither the club database nor the server,
-# run under Wine (CMAKE_CROSSCOMPILING_EMULATOR, scripts/wine-lancer.sh) as on Linux. Wine has
-# no Firebird client library: the others are defined (so that the folders' own lines about them
-# still hold) but neither built nor run, and listed in suites-linux.txt, which the test command
-# prints.
+# The Windows build's tests, run under Wine (CMAKE_CROSSCOMPILING_EMULATOR, scripts/wine-lancer.sh)
+# as on Linux. The Windows client library has no embedded engine: the suites that need a
+# database reach every file through the Linux Firebird server of the tests (MSP_FBVIA), the
+# files they make under Wine's Z: drive handed to it by their Linux path. The suites that need
+# what only Linux has, and those not run under Wine yet, are defined (so that the folders' own
+# lines about them still hold) but neither built nor run, and listed with their reason in
+# suites-linux.txt, which the test command prints.
+#
+# MSP_TESTDB_LINUX: the club test database that the Linux build's fixture made;
+# MSP_FBSERVER_WINE: the server (host/port) that the test command started for these runs.
+set(MSP_TESTDB_LINUX ${PROJECT_SOURCE_DIR}/build/testdb/club-test.fdb CACHE FILEPATH "The Linux build's club test database")
+set(MSP_FBSERVER_WINE 127.0.0.1/3050 CACHE STRING "The Firebird server of the Windows runs, host/port")
+# MSP_FBCLIENT_MINGW: the folder of the Windows client library (fbclient.dll, firebird.msg),
+# copied beside the program and beside every test program that needs a database (Windows
+# looks for a library beside the program first).
+set(MSP_FBCLIENT_MINGW /opt/fbclient-mingw CACHE PATH "The folder of fbclient.dll and firebird.msg for Windows")
+function(msp_client_firebird_a_cote dossier)
+  foreach(f fbclient.dll firebird.msg)
+    if(EXISTS ${MSP_FBCLIENT_MINGW}/${f})
+      configure_file(${MSP_FBCLIENT_MINGW}/${f} ${dossier}/${f} COPYONLY)
+    endif()
+  endforeach()
+endfunction()
+msp_client_firebird_a_cote(${CMAKE_BINARY_DIR})
 
-# Needs the embedded engine although it brings its own database.
-set(msp_windows_client_requis db_fb_client)
+set(msp_linux_seulement
+  "db_fb_client|POSIX signal handlers of the client layer"
+  "db_script_isql|compares with isql-fb, which Windows has not"
+  "db_sauvegarde|file size limits (setrlimit, SIGXFSZ) and gbak, which Windows has not"
+  "db_sauvegarde_serveur|file size limits (setrlimit, SIGXFSZ) and gbak, which Windows has not"
+  "batch_postes|isql-fb holds the rows, and SIGINT"
+  "batch_postes_serveur|isql-fb holds the rows, and SIGINT"
+  "batch_pannes|private Firebird servers started and killed with POSIX calls"
+  "batch_interruption|private Firebird servers killed with POSIX calls, and POSIX signals"
+  "overlap_controleur|private Firebird servers killed with POSIX calls"
+  "commandes_annulation|the embedded engine shared between processes, isql-fb, SIGKILL and SIGSTOP"
+  "commandes_entrees|POSIX signals, FIFOs, /dev devices and sockets"
+  # Built for Windows but not run there yet: what they show under Wine is still to be mended.
+  "journal_lignes|not run under Wine yet: does not end within its time there"
+  "batch_traiter|not run under Wine yet: does not end within its time there"
+  "batch_chargement_serveur|not run under Wine yet: the connection cut during the loading goes unnoticed there"
+  "commandes_sauvegarde|not run under Wine yet: the server writes the backup on its own machine, and the expected lines end without CR"
+  "commandes_batch|not run under Wine yet: the backup before the run (the server writes it on its own machine), the expected lines end without CR"
+  "commandes_doublons|not run under Wine yet: opens its copies with the embedded engine"
+  "app_sauvegarde|not run under Wine yet: the window's backup goes to the embedded engine"
+  "app_lot|not run under Wine yet: the expected messages spell paths with /"
+  "app_defaire|not run under Wine yet: the expected messages spell paths with /"
+  "app_operateur|not run under Wine yet: a box answered with Enter gives another code there")
 set_property(GLOBAL PROPERTY msp_suites_linux "")
 
 # The offscreen platform reads its fonts from one folder: Carlito (Calibri's stand-in) and
 # Wine's Tahoma, as the window finds them on Linux (a Windows workstation has both families).
 set(msp_polices ${CMAKE_BINARY_DIR}/polices)
-file(MAKE_DIRECTORY ${msp_polices} ${MSP_TEST_WORK}/wine-maison)
+file(MAKE_DIRECTORY ${msp_polices} ${MSP_TEST_WORK}/wine-maison ${MSP_TEST_WORK}/wine-temp)
 file(GLOB msp_fichiers_polices /usr/share/fonts/truetype/crosextra/Carlito-*.ttf /usr/share/wine/fonts/tahoma*.ttf)
 foreach(f ${msp_fichiers_polices})
   get_filename_component(n ${f} NAME)
@@ -19,10 +59,16 @@ foreach(f ${msp_fichiers_polices})
 endforeach()
 
 macro(msp_add_test_windows)
-  if(T_DATABASE OR T_SERVER OR T_NAME IN_LIST msp_windows_client_requis)
+  set(raison "")
+  foreach(l ${msp_linux_seulement})
+    if(l MATCHES "^${T_NAME}\\|(.*)$")
+      set(raison "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  if(raison)
     add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_common Qt6::Test)
-    set_property(GLOBAL APPEND PROPERTY msp_suites_linux ${T_NAME})
+    set_property(GLOBAL APPEND PROPERTY msp_suites_linux "${T_NAME}: ${raison}")
   else()
     add_executable(${T_NAME} ${T_SOURCES} ${MSP_RESSOURCE_VERSION})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_common Qt6::Test)
@@ -36,6 +82,13 @@ macro(msp_add_test_windows)
     # Qt's French texts beside the program, where the Windows zip puts them (translations/).
     if(T_NAME MATCHES "^app_" AND EXISTS /usr/share/qt6/translations/qtbase_fr.qm)
       file(COPY /usr/share/qt6/translations/qtbase_fr.qm DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/translations)
+    endif()
+    # Their temporary folders on Z: (Wine's own TEMP is inside the prefix, which the server
+    # cannot name), every file through the server.
+    if(T_DATABASE OR T_SERVER)
+      msp_client_firebird_a_cote(${CMAKE_CURRENT_BINARY_DIR})
+      set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT
+        "MSP_TEMP_WINE=${MSP_TEST_WORK}/wine-temp;MSP_TESTDB=${MSP_TESTDB_LINUX};MSP_FBSERVER=${MSP_FBSERVER_WINE};MSP_FBVIA=${MSP_FBSERVER_WINE}:")
     endif()
     # No variable redirects Windows' roaming folder: the suites that read the configuration
     # share the Wine prefix's one, one at a time.

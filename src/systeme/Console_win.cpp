@@ -38,13 +38,14 @@ BOOL WINAPI surEvenement(DWORD evenement)
 
 } // namespace
 
+// The handler stays installed once installed: the system may hold its handler list while a
+// handler runs (the close's waits until the process ends), and taking the handler out then
+// would wait for ever. Without a function it hands every event on to the system.
 void GuetterConsole(std::function<void(int)> fonction)
 {
     const std::lock_guard<std::mutex> verrou(g_verrou);
-    const bool avant = static_cast<bool>(g_fonction);
+    static bool installe = false;
     g_fonction = std::move(fonction);
-    if (g_fonction && !avant)
-        ::SetConsoleCtrlHandler(surEvenement, TRUE);
-    else if (!g_fonction && avant)
-        ::SetConsoleCtrlHandler(surEvenement, FALSE);
+    if (g_fonction && !installe)
+        installe = ::SetConsoleCtrlHandler(surEvenement, TRUE) != FALSE;
 }

@@ -4,6 +4,7 @@
 #include "db/Connexion.h"
 #include "db/Firebird.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,7 +34,11 @@
 }
 inline const bool kTerminaisonEssai = (std::set_terminate(TerminerEssaiSurException), true);
 
+#ifdef Q_OS_WIN
+inline const QString kBibliotheque = QStringLiteral("fbclient.dll");
+#else
 inline const QString kBibliotheque = QStringLiteral("libfbclient.so.2");
+#endif
 
 // MSP_FBVIA ("host/port:"): the tests' database files are opened through that server instead of
 // the embedded engine (3.0's library against a 4.0 server, whose files 3.0's engine cannot open).
@@ -42,8 +47,37 @@ inline QString ViaServeur()
     return qEnvironmentVariable("MSP_FBVIA");
 }
 
+// A test's file as a server names it. Under Wine the Windows client has no engine of its own and
+// the server is Linux's: a file on the Z: drive (the Linux root) is named by its Linux path.
+inline QString CheminServeur(const QString& chemin)
+{
+#ifdef Q_OS_WIN
+    if (chemin.size() > 2 && chemin.at(0).toUpper() == u'Z' && chemin.at(1) == u':')
+        return QDir::fromNativeSeparators(chemin.mid(2));
+#endif
+    return chemin;
+}
+
+// `chemin` behind the server prefix `prefixe` ("host/port:"), or alone for the embedded engine.
+inline QString NomBase(const QString& prefixe, const QString& chemin)
+{
+    return prefixe.isEmpty() ? chemin : prefixe + CheminServeur(chemin);
+}
+
+// The client library shut down when the test program ends (after every test object has gone):
+// Windows' client library left running can hold the process at its exit.
+inline void ArreterClientALaFin()
+{
+    static const bool fait = [] {
+        qAddPostRoutine([] { fb::Client::arreter(); });
+        return true;
+    }();
+    Q_UNUSED(fait);
+}
+
 inline QStringList parametresConnexion()
 {
+    ArreterClientALaFin();
     const QString motDePasse = ViaServeur().isEmpty() ? QStringLiteral("masterkey") : MotDePasseIntegre(false);
     return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + motDePasse, QStringLiteral("lc_ctype=ISO8859_1")};
 }
@@ -61,7 +95,7 @@ public:
     {
         chemin = dossier.filePath(QStringLiteral("base.fdb"));
         if (modele.isEmpty())
-            fb::Database::creer(kBibliotheque, ViaServeur() + chemin, parametresConnexion());
+            fb::Database::creer(kBibliotheque, NomBase(ViaServeur(), chemin), parametresConnexion());
         else if (!QFile::copy(modele, chemin))
             qFatal("copie impossible de %s", qPrintable(modele));
         QFile::setPermissions(chemin, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
@@ -72,7 +106,7 @@ public:
     void ouvrir(fb::Database& base, const QString& prefixe = QString()) const
     {
         base.setLibraryName(kBibliotheque);
-        base.setDatabaseName((prefixe.isEmpty() ? ViaServeur() : prefixe) + chemin);
+        base.setDatabaseName(NomBase(prefixe.isEmpty() ? ViaServeur() : prefixe, chemin));
         base.setParams(parametresConnexion());
         base.open();
     }
@@ -88,7 +122,7 @@ public:
 inline void OuvrirFichier(fb::Database& base, const QString& chemin)
 {
     base.setLibraryName(kBibliotheque);
-    base.setDatabaseName(ViaServeur() + chemin);
+    base.setDatabaseName(NomBase(ViaServeur(), chemin));
     base.setParams(parametresConnexion());
     base.open();
 }
@@ -98,7 +132,7 @@ inline void OuvrirFichier(fb::Database& base, const QString& chemin)
 inline void OuvrirParServeur(fb::Database& base, const QString& acces, const QString& chemin)
 {
     base.setLibraryName(kBibliotheque);
-    base.setDatabaseName(acces + u':' + chemin);
+    base.setDatabaseName(NomBase(acces + u':', chemin));
     base.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + MotDePasseIntegre(false),
                     QStringLiteral("lc_ctype=ISO8859_1")});
     base.open();

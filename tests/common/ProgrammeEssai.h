@@ -1,7 +1,10 @@
 #pragma once
 // The built program run as a user would run it: a configuration root of its own in a
 // temporary folder (embedded access to the database it names), home, data and temporary
-// folders redirected there too, its two output streams and exit code captured.
+// folders redirected there too, its two output streams and exit code captured. Where the
+// tests reach their files through a server (MSP_FBVIA), so does the program.
+#include "common/BaseTemporaire.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -42,14 +45,29 @@ public:
         return chemin;
     }
 
-    // Configuration root d("racine/Program") with one server entry: embedded access to `alias`,
-    // or through the server at `adresse`:`port`.
-    void configurer(const QString& alias, const QString& adresse = QString(), int port = 3050) const
+    // Configuration root d("racine/Program") with one server entry: embedded access to `alias`
+    // (MSP_FBVIA's server when given), or through the server at `adresse`:`port`. On Windows the
+    // client library and its messages stand beside the configuration, where the program looks
+    // for them first.
+    void configurer(const QString& alias, QString adresse = QString(), int port = 3050) const
     {
+        const QString via = ViaServeur().section(u':', 0, 0);
+        if (adresse.isEmpty() && !via.isEmpty()) {
+            adresse = via.section(u'/', 0, 0);
+            port = via.section(u'/', 1).toInt();
+        }
+#ifdef Q_OS_WIN
+        for (const QString& f : {QStringLiteral("fbclient.dll"), QStringLiteral("firebird.msg")}) {
+            const QString cible = d(QStringLiteral("racine/Program/") + f);
+            QDir().mkpath(QFileInfo(cible).absolutePath());
+            if (!QFile::exists(cible) && !QFile::copy(qEnvironmentVariable("MSP_BINARY_DIR") + u'/' + f, cible))
+                qFatal("cannot copy %s beside the program's configuration", qPrintable(f));
+        }
+#endif
         const QString conf = QStringLiteral("[Configuration]\nServeur=0\n\n[Serveur0]\nIPServeur=%4\nPortDonnee=%5\n"
                                             "Temporaire=%1/\nRacine=%2/\nDernier=\nCentre=1001\nAlias=%3\nNom=TEST\n"
                                             "Token=\nNiveauDebug=0\n")
-                                 .arg(d(QStringLiteral("temp")), d(QStringLiteral("racine")), alias, adresse)
+                                 .arg(d(QStringLiteral("temp")), d(QStringLiteral("racine")), adresse.isEmpty() ? alias : CheminServeur(alias), adresse)
                                  .arg(port);
         ecrire(d(QStringLiteral("racine/Program/zeltoQ58.conf")), conf.toUtf8());
     }

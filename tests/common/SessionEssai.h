@@ -26,7 +26,7 @@ public:
     {
         ConfigPrg.IPServeur = adresse;
         ConfigPrg.PortDonnee = QString::number(port);
-        ConfigPrg.Alias = chemin;
+        ConfigPrg.Alias = CheminServeur(chemin);
         ConfigPrg.Centre = session.centre;
         session.dbZelto.close();
         session.dbZelto.setDatabaseName(ChaineConnexion());

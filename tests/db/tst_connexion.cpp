@@ -6,6 +6,7 @@
 #include "common/RecordingOperator.h"
 #include "config/ConfigPrg.h"
 #include "systeme/Environnement.h"
+#include "systeme/Plateforme.h"
 #include "db/Connexion.h"
 #include "db/Session.h"
 
@@ -24,7 +25,9 @@ std::pair<QString, QString> serveur()
     const QString s = qEnvironmentVariable("MSP_FBSERVER");
     return {s.section(QLatin1Char('/'), 0, 0), s.section(QLatin1Char('/'), 1)};
 #else
-    return {};
+    // The embedded engine, or the server that stands for it where the client library has none.
+    const QString via = ViaServeur().section(QLatin1Char(':'), 0, 0);
+    return {via.section(QLatin1Char('/'), 0, 0), via.section(QLatin1Char('/'), 1)};
 #endif
 }
 
@@ -61,7 +64,7 @@ class TestConnexion : public QObject
         const auto [hote, port] = serveur();
         ConfigPrg.IPServeur = hote;
         ConfigPrg.PortDonnee = port.isEmpty() ? QStringLiteral("3050") : port;
-        ConfigPrg.Alias = m_base->chemin;
+        ConfigPrg.Alias = hote.isEmpty() ? m_base->chemin : CheminServeur(m_base->chemin);
         ConfigPrg.Nom = QStringLiteral("LOCAL");
     }
 
@@ -225,9 +228,9 @@ private Q_SLOTS:
         const QStringList erreurs = op.textes("messageErreur");
         QCOMPARE(erreurs.size(), 1);
         QVERIFY2(erreurs.at(0).startsWith(kEchecServeur), qPrintable(erreurs.at(0)));
-        QVERIFY2(erreurs.at(0).contains(faux), qPrintable(erreurs.at(0)));
-        QVERIFY2(erreurs.at(0).endsWith(QStringLiteral("\r\n\r\nCause possible : fichier \"libfbclient.so.2\" "
-                                                       "manquant ou version incorrecte.")),
+        QVERIFY2(erreurs.at(0).contains(QDir::toNativeSeparators(faux)), qPrintable(erreurs.at(0)));
+        QVERIFY2(erreurs.at(0).endsWith(QStringLiteral("\r\n\r\nCause possible : fichier \"%1\" manquant ou version incorrecte.")
+                                            .arg(fb::Client::nomBibliothequePlateforme())),
                  qPrintable(erreurs.at(0)));
         QCOMPARE(op.textes("erreur"), QStringList{kEchecBase});
         QVERIFY(!session.dbZelto.isOpen());
@@ -247,14 +250,14 @@ private Q_SLOTS:
     {
         QTemporaryDir racine;
         DefinirDossierExecutable(racine.path());
-        QCOMPARE(BibliothequeClient(), QStringLiteral("libfbclient.so.2"));
+        QCOMPARE(BibliothequeClient(), NomBibliothequeClientSysteme());
     }
 
     void baseIntrouvable()
     {
         preparer({});
         ConfigPrg.Centre = 1001;
-        ConfigPrg.Alias = m_base->dossier.filePath(QStringLiteral("absente.fdb"));
+        ConfigPrg.Alias = CheminServeur(m_base->dossier.filePath(QStringLiteral("absente.fdb")));
         Session session;
         RecordingOperator op;
         QVERIFY(!OuvrirConnexionAuDemarrage(session, op));
