@@ -9,7 +9,8 @@
 set -euo pipefail
 root=${1:?usage: racine-fb4.sh ROOT}
 paquets=(firebird4.0-server firebird4.0-server-core firebird4.0-utils libfbclient2
-         libqt6widgets6 libqt6xml6 libqt6test6 qt6-qpa-plugins fonts-dejavu-core poppler-utils)
+         libqt6widgets6 libqt6xml6 libqt6test6 qt6-qpa-plugins fonts-dejavu-core poppler-utils
+         qt6-translations-l10n)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 if [ -f "$root/.complete" ]; then

@@ -139,10 +139,9 @@ OptionsLigneCommande AnalyserLigneCommande(const QStringList& args)
 QString UsageLigneCommande()
 {
     return QStringLiteral(
-        "Usage : module-special [--racine DIR] [--config | --script FICHIER | --batch JOB [--yes] [--simuler [--apercu FICHIER] | "
-        "--sauvegarde FICHIER | --sauvegarde-serveur FICHIER] | --annuler JOURNAL [--simuler] | --historique | "
-        "--rapport JOURNAL FICHIER | --doublons FICHIER | --sauvegarde FICHIER | --sauvegarde-serveur FICHIER | "
-        "--version | --help]\n"
+        // The modes and the options that go with them are the lines below; a usage error names
+        // the options at fault. The synopsis stays one line so that the whole text stays short.
+        "Usage : module-special [--racine DIR] [un mode, avec les options qui vont avec lui]\n"
         "  sans option       ouvre la fenêtre\n"
         "  --racine DIR      se comporte comme si l'exécutable était dans DIR\n"
         "  --config          affiche la configuration en vigueur (clé=valeur)\n"

@@ -96,8 +96,9 @@ private Q_SLOTS:
 
         const QStringList rien;
         // Outputs: never replaced unless regular files; devices and pipes written in place.
+        // The system's reason in Qt's French words, as every text a person reads.
         QTest::newRow("overlaps into /dev/full") << QStringList{"--doublons", "/dev/full"} << "" << 0 << false << 1
-                                                 << QStringList{"/dev/full", "No space left on device"} << "n'a pas été créé";
+                                                 << QStringList{"/dev/full", "Aucun espace disponible sur le disque"} << "n'a pas été créé";
         QTest::newRow("overlaps to /dev/stdout") << QStringList{"--doublons", "/dev/stdout"} << "" << 0 << false << 0
                                                  << QStringList{"NUMERO_CLIENT;NOM_CLIENT", "se chevauchent :"} << "Erreur";
         QTest::newRow("overlaps into a folder") << QStringList{"--doublons", "@/dossier"} << "" << 0 << false << 1
