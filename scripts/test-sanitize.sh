@@ -9,8 +9,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${MSP_ASAN_BUILD_DIR:-$top/build-asan}
 bash "$top/scripts/setup.sh"
-# The Firebird 4.0 runs of the tests (scripts/test.sh) are not repeated here.
-MSP_BUILD_DIR="$build" bash "$top/scripts/build.sh" -DMSP_SANITIZE=ON -DMSP_BUILD_BENCH=OFF -DMSP_TESTS_FB4=OFF
+# The Firebird 4.0 and 5.0 runs of the tests (scripts/test.sh) are not repeated here.
+MSP_BUILD_DIR="$build" bash "$top/scripts/build.sh" -DMSP_SANITIZE=ON -DMSP_BUILD_BENCH=OFF -DMSP_TESTS_FB4=OFF -DMSP_TESTS_FB5=OFF
 
 supp="$top/tests/sanitizers"
 # intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 (and LLVM's up to 16) takes a dynamic
