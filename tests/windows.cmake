@@ -35,6 +35,7 @@ set(msp_linux_seulement
   "overlap_controleur|private Firebird servers killed with POSIX calls"
   "commandes_annulation|the embedded engine shared between processes, isql-fb, SIGKILL and SIGSTOP"
   "commandes_entrees|POSIX signals, FIFOs, /dev devices and sockets"
+  "commandes_serveur_isole|a private Firebird server in a mount namespace of its own (unshare), which Windows has not"
   # Built for Windows but not run there yet: what they show under Wine is still to be mended.
   "journal_lignes|not run under Wine yet: does not end within its time there"
   "batch_traiter|not run under Wine yet: does not end within its time there"
