@@ -6,13 +6,13 @@
 #include "batch/widgets/EditeurMontant.h"
 #include "batch/widgets/PageOptions.h"
 #include "batch/widgets/PageSelection.h"
+#include "kit/widgets/EditeurDate.h"
 #include "common/RecordingOperator.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +92,8 @@ private Q_SLOTS:
     void sources();
     void multiCentre();
     void dateEcheance();
+    void datesTapees_data();
+    void datesTapees();
     void caracteresTapes_data();
     void caracteresTapes();
     void exclusions();
@@ -137,9 +139,9 @@ void TestPages::etatDeDepart()
     QCOMPARE(f.controle<TEditeurMontant>("edtValeur1")->text(), QStringLiteral("100"));
     QCOMPARE(f.controle<QLabel>("Label27")->text(), QStringLiteral("Pourcentage"));
     QVERIFY(f.controle<QRadioButton>("rgChoix2_0")->isChecked());
-    QCOMPARE(f.controle<QDateEdit>("edtDateAnnul")->date(), QDate::currentDate());
-    QCOMPARE(f.controle<QDateEdit>("edtDateInc")->date().day(), 1);
-    QCOMPARE(f.controle<QDateEdit>("edtDateInc")->minimumDate(),
+    QCOMPARE(f.controle<EditeurDate>("edtDateAnnul")->date(), QDate::currentDate());
+    QCOMPARE(f.controle<EditeurDate>("edtDateInc")->date().day(), 1);
+    QCOMPARE(f.controle<EditeurDate>("edtDateInc")->minimumDate(),
              QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(-12));
     QVERIFY(f.controle<QAction>("Alerte1")->isChecked());
     QCOMPARE(f.controle<QWidget>("JvArrowButton1")->property("text").toString(), QStringLiteral("A"));
@@ -224,7 +226,7 @@ void TestPages::dateEcheance()
     f.controle<QCheckBox>("cbCreate")->click();
     QVERIFY(f.op.messages.isEmpty());
     const QDate jour = QDate::currentDate();
-    auto* edt = f.controle<QDateEdit>("edtDateEch");
+    auto* edt = f.controle<EditeurDate>("edtDateEch");
     QCOMPARE(edt->date(), QDate(jour.year(), jour.month(), 1).addMonths(1).addDays(4));
     QCOMPARE(edt->minimumDate(), jour);
     edt->setDate(jour.addDays(-3));   // the editor keeps to its minimum
@@ -237,6 +239,61 @@ void TestPages::dateEcheance()
     cbArticle->setCurrentIndex(cbArticle->findText("Cours collectif"));
     QCOMPARE(f.controle<QLabel>("lblMontant")->text(), QStringLiteral("12,50€"));
     QCOMPARE(f.options.valeurs().cbArticle->Id, 203);
+}
+
+void TestPages::datesTapees_data()
+{
+    QTest::addColumn<QStringList>("coches");   // the boxes that show the field
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("tape");
+    QTest::addColumn<int>("touche");
+    QTest::addColumn<QString>("message");   // empty: the date is taken
+    const QString jour = QDate::currentDate().toString("dd/MM/yyyy");
+    const QString dans10 = QDate::currentDate().addDays(10).toString("dd/MM/yyyy");
+    QTest::newRow("day not in the month") << QStringList{"cbIncPrel"} << "edtDateInc" << "31/02/2020" << int(Qt::Key_Tab)
+                                          << "La date de début du report (31/02/2020) n'existe pas.";
+    QTest::newRow("day 0, month 13") << QStringList{"cbIncPrel"} << "edtDate2Inc" << "00/13/2020" << int(Qt::Key_Tab)
+                                     << "La date de fin du report (00/13/2020) n'existe pas.";
+    QTest::newRow("before the minimum") << QStringList{"cbCreate"} << "edtDateEch" << "01/01/2020" << int(Qt::Key_Backtab)
+                                        << "La date de l'échéance à créer (01/01/2020) doit être au plus tôt le " + jour + ".";
+    QTest::newRow("year 3102") << QStringList{"cbAnnulation"} << "edtDateAnnul" << "01/01/3102" << int(Qt::Key_Return)
+                               << "La date de paiement des prélèvements à annuler (01/01/3102) doit être au plus tard le 31/12/2099.";
+    QTest::newRow("not a date") << QStringList{"cbModifMontant", "cbModifMontant2"} << "edtDateEch1" << "1/2/20" << int(Qt::Key_Tab)
+                                << "La première date des échéances à modifier (1/2/20) n'est pas une date de la forme jj/mm/aaaa.";
+    QTest::newRow("a date that exists") << QStringList{"cbCreate"} << "edtDateEch" << dans10 << int(Qt::Key_Tab) << "";
+}
+
+// A typed date that does not exist or lies outside the field's limits is said on leaving the
+// field, which keeps the keyboard and the text as typed; the option keeps its date.
+void TestPages::datesTapees()
+{
+    QFETCH(QStringList, coches);
+    QFETCH(QString, nom);
+    QFETCH(QString, tape);
+    QFETCH(int, touche);
+    QFETCH(QString, message);
+    Fenetre f;
+    for (const QString& coche : coches)
+        f.controle<QCheckBox>(coche)->click();
+    auto* editeur = f.controle<EditeurDate>(nom);
+    const QDate avant = f.options.date(nom);
+    QVERIFY(QTest::qWaitForWindowActive(&f.fenetre));
+    editeur->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), editeur);
+    editeur->selectAll();
+    QTest::keyClicks(editeur, tape);
+    QTest::keyClick(editeur, Qt::Key(touche));
+    if (message.isEmpty()) {
+        QCOMPARE(f.options.date(nom), QDate::fromString(tape, "dd/MM/yyyy"));
+        QVERIFY(editeur->toolTip().isEmpty());
+        QTRY_VERIFY(QApplication::focusWidget() != editeur);
+    } else {
+        QCOMPARE(editeur->toolTip(), message);
+        QTRY_COMPARE(QApplication::focusWidget(), editeur);
+        QCOMPARE(f.options.date(nom), avant);
+        QCOMPARE(editeur->date(), avant);
+    }
+    QCOMPARE(editeur->text(), tape);
 }
 
 void TestPages::caracteresTapes_data()

@@ -3,6 +3,7 @@
 #include "batch/MontantsAffiches.h"
 #include "batch/Operations.h"
 #include "kit/widgets/Apparence.h"
+#include "kit/widgets/EditeurDate.h"
 #include "db/Decimal.h"
 #include "batch/widgets/EditeurMontant.h"
 #include "systeme/Texte.h"
@@ -12,7 +13,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QTextCursor>
 #include <QToolTip>
 #include <QGridLayout>
@@ -272,6 +272,8 @@ void PageOptions::nommerChamps()
         QWidget* champ = m_champs.value(QLatin1String(n.champ));
         Q_ASSERT(champ);
         champ->setAccessibleName(QString::fromUtf8(n.nom));
+        if (auto* date = qobject_cast<EditeurDate*>(champ))
+            date->setLibelle(QString::fromUtf8(n.nom));
         if (n.etiquette)
             m_etiquettes.value(QLatin1String(n.etiquette))->setBuddy(champ);
     }
@@ -361,17 +363,16 @@ QLabel* PageOptions::etiquette(QWidget* parent, const QString& nom, const QStrin
     return label;
 }
 
-QDateEdit* PageOptions::editeurDateA(QWidget* parent, const QString& nom)
+EditeurDate* PageOptions::editeurDateA(QWidget* parent, const QString& nom)
 {
-    auto* editeur = new QDateEdit(parent);
+    // A typed date is taken when the operator leaves the editor, or said there and kept.
+    auto* editeur = new EditeurDate(parent);
     editeur->setObjectName(nom);
-    editeur->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    editeur->setCalendarPopup(true);
-    // A typed date is taken when the operator leaves the editor.
-    editeur->setKeyboardTracking(false);
+    // Room for the date and the calendar's arrow at its end.
+    editeur->setFixedWidth(editeur->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 40);
     m_dates.insert(nom, editeur);
     m_champs.insert(nom, editeur);
-    connect(editeur, &QDateEdit::dateChanged, this, [this, nom](const QDate& date) {
+    connect(editeur, &EditeurDate::dateChanged, this, [this, nom](const QDate& date) {
         if (!m_controleur.setDate(nom, date))
             synchroniserDate(nom);
     });
@@ -479,7 +480,7 @@ void PageOptions::synchroniserChoix(const QString& nom)
 
 void PageOptions::synchroniserDate(const QString& nom)
 {
-    QDateEdit* editeur = m_dates.value(nom);
+    EditeurDate* editeur = m_dates.value(nom);
     if (!editeur)
         return;
     const QSignalBlocker bloque(editeur);

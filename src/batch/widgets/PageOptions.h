@@ -11,13 +11,13 @@ class QActionGroup;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class EditeurDate;
 class TEditeurMontant;
 
 class PageOptions : public QObject
@@ -34,7 +34,7 @@ private:
     QCheckBox* caseA(QWidget* parent, CaseOption c, const QString& texte);
     void retirerCaracteres(QPlainTextEdit* memo, QString& texte, const QString& premier);
     QLabel* etiquette(QWidget* parent, const QString& nom, const QString& texte);
-    QDateEdit* editeurDateA(QWidget* parent, const QString& nom);
+    EditeurDate* editeurDateA(QWidget* parent, const QString& nom);
     TEditeurMontant* editeurMontantA(QWidget* parent, const QString& nom);
     QComboBox* listeA(QWidget* parent, const QString& nom);
     QPlainTextEdit* texteA(QWidget* parent, const QString& nom);
@@ -57,7 +57,7 @@ private:
     QHash<CaseOption, QCheckBox*> m_cases;
     QHash<QString, QWidget*> m_champs;   // everything whose visibility the controller decides
     QHash<QString, QComboBox*> m_listes;
-    QHash<QString, QDateEdit*> m_dates;
+    QHash<QString, EditeurDate*> m_dates;
     QHash<QString, TEditeurMontant*> m_montants;
     QHash<QString, QLabel*> m_etiquettes;
     QHash<QString, QPlainTextEdit*> m_textes;
