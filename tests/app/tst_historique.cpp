@@ -122,7 +122,7 @@ private Q_SLOTS:
         h->grilleTraitements()->setCurrentIndex(h->modele()->index(0, 0));
         const ContenuRapport contenu = LireContenuRapport(m_journal, m_e->session.dbZelto);
         QVERIFY(!contenu.lignes.isEmpty());
-        QCOMPARE(h->modeleLignes()->rowCount(), int(contenu.lignes.size()));
+        QTRY_COMPARE(h->modeleLignes()->rowCount(), int(contenu.lignes.size()));
         QCOMPARE(h->modeleLignes()->index(0, ContenuRapport::Apres).data().toString(), contenu.lignes.at(0).at(ContenuRapport::Apres));
 
         // "Rapport PDF…": the chooser's file, written whole; a file that exists is refused.

@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 FenetreHistorique::FenetreHistorique(const QStringList& journaux, std::function<fb::Database*()> base,
@@ -78,6 +79,10 @@ FenetreHistorique::FenetreHistorique(const QStringList& journaux, std::function<
     setTabOrder(m_btnDefaire, m_btnRapport);
     // Enter on a run takes the keyboard to its rows.
     connect(m_traitements, &QAbstractItemView::activated, this, [this] { m_lignes->setFocus(Qt::TabFocusReason); });
+    m_lecture = new QTimer(this);
+    m_lecture->setSingleShot(true);
+    m_lecture->setInterval(150);
+    connect(m_lecture, &QTimer::timeout, this, &FenetreHistorique::lireSelection);
     connect(m_traitements->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &FenetreHistorique::montrerSelection);
     m_traitements->setFocus();
@@ -118,6 +123,16 @@ void FenetreHistorique::montrerSelection()
     const int row = selection();
     m_btnDefaire->setEnabled(row >= 0);
     m_btnRapport->setEnabled(false);
+    m_lecture->stop();
+    if (row >= 0) {
+        m_resume->setText(QStringLiteral("Lecture des lignes du traitement..."));
+        m_lecture->start();
+    }
+}
+
+void FenetreHistorique::lireSelection()
+{
+    const int row = selection();
     if (row < 0)
         return;
     const QString journal = m_modele->journal(row);

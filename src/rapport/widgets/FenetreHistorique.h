@@ -16,6 +16,7 @@ class ModeleHistorique;
 class ModeleLignesRapport;
 class OperatorInterface;
 class QLabel;
+class QTimer;
 class TDBGridColor;
 class TLabelBouton;
 
@@ -49,7 +50,9 @@ public:
 private:
     TDBGridColor* grille(const QString& nom, const QString& accessible);
     int selection() const;
+    // The selection's rows are read once the keyboard stops on a run, after the list shows.
     void montrerSelection();
+    void lireSelection();
 
     std::function<fb::Database*()> m_base;
     OperatorInterface& m_operateur;
@@ -60,5 +63,6 @@ private:
     QLabel* m_resume = nullptr;
     TLabelBouton* m_btnDefaire = nullptr;
     TLabelBouton* m_btnRapport = nullptr;
+    QTimer* m_lecture = nullptr;
     std::optional<ContenuRapport> m_contenu;   // the selected run's, once read
 };
