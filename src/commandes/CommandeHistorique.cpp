@@ -23,26 +23,6 @@ void ecrire(const QStringList& champs)
     std::fwrite(l.constData(), 1, std::size_t(l.size()), stdout);
 }
 
-// The journal's line: what its header and blocks say, the state the database gives.
-QStringList champs(const SommaireJournal& s, EtatTraitement etat)
-{
-    QDateTime moment = s.entete.moment;
-    if (!moment.isValid())
-        moment = historique::momentDuNom(QFileInfo(s.chemin).fileName());
-    const bool lu = s.entete.moment.isValid();
-    QStringList operations;
-    for (const QString& op : s.entete.operations)
-        operations << LibelleOperation(op, s.cases);
-    return {moment.isValid() ? moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString(),
-            !lu                   ? QString()
-            : s.entete.multiCentre ? QStringLiteral("Multi Centre")
-                                   : QString::number(s.entete.centre),
-            operations.join(QStringLiteral(" + ")),
-            etat == EtatTraitement::Illisible ? QString() : QString::number(s.lignes()),
-            TexteEtat(etat),
-            QDir::toNativeSeparators(s.chemin)};
-}
-
 int executer(OperatorInterface& operateur)
 {
     DemarrerModule();
@@ -61,7 +41,7 @@ int executer(OperatorInterface& operateur)
             const EtatTraitement etat = etats.etat(s, &raison);
             if (etat == EtatTraitement::Illisible)
                 operateur.erreur(raison);
-            ecrire(champs(s, etat));
+            ecrire(ChampsHistorique(s, etat));
         }
     } catch (const DbError& e) {
         operateur.erreur(e.texte());
@@ -71,6 +51,26 @@ int executer(OperatorInterface& operateur)
 }
 
 } // namespace
+
+// The journal's line: what its header and blocks say, the state the database gives.
+QStringList ChampsHistorique(const SommaireJournal& s, EtatTraitement etat)
+{
+    QDateTime moment = s.entete.moment;
+    if (!moment.isValid())
+        moment = historique::momentDuNom(QFileInfo(s.chemin).fileName());
+    const bool lu = s.entete.moment.isValid();
+    QStringList operations;
+    for (const QString& op : s.entete.operations)
+        operations << LibelleOperation(op, s.cases);
+    return {moment.isValid() ? moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString(),
+            !lu                   ? QString()
+            : s.entete.multiCentre ? QStringLiteral("Multi Centre")
+                                   : QString::number(s.entete.centre),
+            operations.join(QStringLiteral(" + ")),
+            etat == EtatTraitement::Illisible ? QString() : QString::number(s.lignes()),
+            TexteEtat(etat),
+            QDir::toNativeSeparators(s.chemin)};
+}
 
 int ExecuterCommandeHistorique(OperatorInterface& operateur)
 {

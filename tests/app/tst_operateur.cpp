@@ -230,7 +230,7 @@ private Q_SLOTS:
         for (QAction* a : menu->actions())
             entrees << (a->isSeparator() ? QStringLiteral("-") : a->text() + u' ' + a->shortcut().toString());
         QCOMPARE(entrees, QStringList({"Enregistrer le lot... Ctrl+S", "Ouvrir un lot... Ctrl+O", "-",
-                                       "Défaire un traitement... "}));
+                                       "Défaire un traitement... ", "Historique des traitements… "}));
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
     }

@@ -247,7 +247,13 @@ void PageTraitement::actDefaireTrigger()
         return;
     const QString chemin = choisirJournal ? choisirJournal(journal_annulation::dossier()) : QString();
     if (!chemin.isEmpty())
-        defaire(chemin);
+        defaireJournal(chemin);
+}
+
+void PageTraitement::defaireJournal(const QString& journal)
+{
+    if (m_defaire && !m_execution && m_actDefaire->isEnabled())
+        defaire(journal);
 }
 
 void PageTraitement::defaire(const QString& journal)

@@ -41,6 +41,8 @@ public:
     // The journal chosen for "Défaire un traitement...", given the journals' folder; an empty
     // text when cancelled. Tests put a file name here.
     std::function<QString(const QString& dossier)> choisirJournal;
+    // The undo of `journal`, asked first, as the menu entry does it once a journal is chosen.
+    void defaireJournal(const QString& journal);
 
     bool enCours() const { return m_execution != nullptr; }
     // The last run was a real one (not a simulation, nor an undo) and went to its end.

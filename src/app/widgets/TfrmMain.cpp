@@ -6,6 +6,10 @@
 #include "app/widgets/ActionsAide.h"
 #include "app/widgets/ActionsLot.h"
 #include "app/widgets/Version.h"
+#include "rapport/ModeleHistorique.h"
+#include "rapport/widgets/FenetreHistorique.h"
+#include "journal/HistoriqueJournaux.h"
+#include "journal/JournalAnnulation.h"
 #include "app/OperateurRelais.h"
 #include "operator/OperatorInterface.h"
 #include "batch/ControleurDefaire.h"
@@ -266,6 +270,9 @@ void TfrmMain::suivreTraitement(bool enCours)
     m_btnOK->setEnabled(!enCours);
     if (enCours) {
         m_fermerApres = false;
+        // The run's thread is about to own the connection: the history lets it go first.
+        if (m_historique)
+            m_historique->modele()->oublierEtats();
         // An undo started from the menu shows its progress where a run does.
         activerPage(PageGo);
         return;
@@ -286,6 +293,9 @@ void TfrmMain::apresTraitement()
     // A simulation leaves the run page where it is: it changed nothing.
     if (m_pageTraitement->termine())
         activerPage(PageOption);
+    // A run or an undo has changed what the history shows.
+    if (m_historique)
+        m_historique->actualiser();
     Q_EMIT traitementTermine();
 }
 
@@ -364,12 +374,34 @@ void TfrmMain::installerPagesLot(Session& session, OperatorInterface& operateur)
     // Beside the jobs: the header's one menu, reachable from every page.
     lot->mnuLot()->addSeparator();
     lot->mnuLot()->addAction(m_pageTraitement->actDefaire());
+    m_actHistorique = lot->mnuLot()->addAction(QStringLiteral("Historique des traitements…"), this,
+                                               &TfrmMain::ouvrirHistorique);
+    m_actHistorique->setObjectName(QStringLiteral("actHistorique"));
     // The label buttons stay above the page contents.
     for (QWidget* page : {m_tsLoadData, m_tsOption})
         for (QObject* enfant : page->children())
             if (auto* bouton = qobject_cast<TLabelBouton*>(enfant))
                 bouton->raise();
     m_lblVersion->raise();
+}
+
+void TfrmMain::ouvrirHistorique()
+{
+    if (m_historique) {
+        m_historique->raise();
+        m_historique->activateWindow();
+        return;
+    }
+    const QString dossier = journal_annulation::dossier();
+    const QStringList journaux = dossier.isEmpty() ? QStringList() : historique::journaux(dossier);
+    // The run's thread owns the connection until it ends: the history waits for it.
+    auto base = [this]() -> fb::Database* {
+        return m_session && m_session->dbZelto.isOpen() && !traitementEnCours() ? &m_session->dbZelto : nullptr;
+    };
+    m_historique = new FenetreHistorique(journaux, base, *m_operateur, this);
+    m_historique->setAttribute(Qt::WA_DeleteOnClose);
+    m_historique->defaire = [this](const QString& journal) { m_pageTraitement->defaireJournal(journal); };
+    m_historique->show();
 }
 
 void TfrmMain::installerPageDoublons(Session& session, OperatorInterface& operateur)

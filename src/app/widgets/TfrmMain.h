@@ -5,7 +5,9 @@
 // PageTraitement, PageDoublons.
 #include "app/widgets/PageTraitement.h"
 #include "overlap/widgets/PageDoublons.h"
+#include "rapport/widgets/FenetreHistorique.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -16,6 +18,7 @@ class ControleurSelection;
 class OperateurRelais;
 class OperatorInterface;
 class PanneauSauvegarde;
+class QAction;
 class QLabel;
 class QStackedWidget;
 class QTimer;
@@ -68,6 +71,10 @@ public:
     Traitement* traitement() const { return m_traitement; }
     ControleurDefaire* controleurDefaire() const { return m_controleurDefaire; }
     PageTraitement* pageTraitement() const { return m_pageTraitement; }
+    // "Historique des traitements…" of the job menu, and the window it opens (one at a time).
+    QAction* actHistorique() const { return m_actHistorique; }
+    FenetreHistorique* fenetreHistorique() const { return m_historique; }
+    void ouvrirHistorique();
 
     // Gives the overlap page its controller on the session: entering the page reads the overlaps.
     void installerPageDoublons(Session& session, OperatorInterface& operateur);
@@ -142,6 +149,8 @@ private:
     OperateurRelais* m_relais = nullptr;
     bool m_fermerApres = false;   // closing was asked during the run
     PageTraitement* m_pageTraitement = nullptr;
+    QAction* m_actHistorique = nullptr;
+    QPointer<FenetreHistorique> m_historique;
     ControleurDoublons* m_controleurDoublons = nullptr;
     ::PageDoublons* m_pageDoublons = nullptr;
     bool m_centree = false;
