@@ -46,7 +46,9 @@ set(msp_linux_seulement
   "app_sauvegarde|not run under Wine yet: the window's backup goes to the embedded engine"
   "app_lot|not run under Wine yet: the expected messages spell paths with /"
   "app_defaire|not run under Wine yet: the expected messages spell paths with /"
-  "app_operateur|not run under Wine yet: a box answered with Enter gives another code there")
+  "app_operateur|not run under Wine yet: a box answered with Enter gives another code there"
+  "commandes_historique|not run under Wine yet: the journal folder is the Wine prefix's, which the suites share"
+  "app_historique|not run under Wine yet: the journal folder is the Wine prefix's, which the suites share")
 set_property(GLOBAL PROPERTY msp_suites_linux "")
 
 # The offscreen platform reads its fonts from one folder: Carlito (Calibri's stand-in) and

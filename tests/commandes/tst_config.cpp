@@ -75,6 +75,9 @@ private Q_SLOTS:
             QVERIFY2(lignes.contains(a), qPrintable(a + " not in:\n" + lignes.join('\n')));
         }
         for (QString a : code ? attendu : QStringList()) {
+            // A message spells a path as the system does, whole.
+            a.replace(QStringLiteral("@/R/Program/zeltoQ58.conf"),
+                      QDir::toNativeSeparators(dir.path() + QStringLiteral("/R/Program/zeltoQ58.conf")));
             a.replace('@', QDir::toNativeSeparators(dir.path()));
             QVERIFY2(erreurs.contains(a), qPrintable(a + " not in:\n" + erreurs));
         }

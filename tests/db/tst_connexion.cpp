@@ -229,9 +229,14 @@ private Q_SLOTS:
         QCOMPARE(erreurs.size(), 1);
         QVERIFY2(erreurs.at(0).startsWith(kEchecServeur), qPrintable(erreurs.at(0)));
         QVERIFY2(erreurs.at(0).contains(QDir::toNativeSeparators(faux)), qPrintable(erreurs.at(0)));
-        QVERIFY2(erreurs.at(0).endsWith(QStringLiteral("\r\n\r\nCause possible : fichier \"%1\" manquant ou version incorrecte.")
+        QVERIFY2(erreurs.at(0).contains(QStringLiteral("\r\n\r\nCause possible : fichier \"%1\" manquant ou version incorrecte.")
                                             .arg(fb::Client::nomBibliothequePlateforme())),
                  qPrintable(erreurs.at(0)));
+#ifdef Q_OS_WIN
+        // A file that is no library is Windows' "bad EXE format" (193): the 64-bit line follows.
+        QVERIFY2(erreurs.at(0).endsWith(QStringLiteral("(un fichier 32 bits ou endommagé donne le code 193).")),
+                 qPrintable(erreurs.at(0)));
+#endif
         QCOMPARE(op.textes("erreur"), QStringList{kEchecBase});
         QVERIFY(!session.dbZelto.isOpen());
     }
