@@ -3,7 +3,6 @@
 #include "config/ErreurConfig.h"
 #include "systeme/Texte.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -167,7 +166,7 @@ bool FichierIni::sectionPresente(const QString& section) const
 void FichierIni::ecrireTexte(const QString& section, const QString& cle, const QString& valeur)
 {
     if (m_nonCharge)
-        throw ErreurConfig(QStringLiteral("Impossible d'écrire dans %1").arg(QDir::toNativeSeparators(m_chemin)));
+        throw ErreurConfig(QStringLiteral("Impossible d'écrire dans %1").arg(m_chemin));
     const QStringList avant = m_lignes;
     const QString ligne = cle.trimmed() + QLatin1Char('=') + sansSautDeLigne(valeur);
     const int s = trouverSection(section);
@@ -216,7 +215,7 @@ void FichierIni::enregistrer()
     const bool ok = fichier.open(QIODevice::WriteOnly) && fichier.write(octets) == octets.size()
                     && fichier.commit();
     if (!ok)
-        throw ErreurConfig(QStringLiteral("Impossible d'écrire dans %1").arg(QDir::toNativeSeparators(m_chemin)));
+        throw ErreurConfig(QStringLiteral("Impossible d'écrire dans %1").arg(m_chemin));
 }
 
 std::optional<qint32> FichierIni::convertirEntier(const QString& texte)
