@@ -30,20 +30,7 @@ public:
     Essai() : base(qEnvironmentVariable("MSP_TESTDB"))
     {
         configurer(base.chemin);
-        QByteArray csv;
-        fb::Database db;
-        base.ouvrir(db);
-        {
-            fb::Transaction tr(db);
-            tr.start();
-            fb::Query q(db, tr);
-            q.setSql(QStringLiteral("SELECT CLI_ID FROM CLIENTS"));
-            for (q.execute(); !q.eof(); q.next())
-                csv += QByteArray::number(q.asInt64(0)) + "\r\n";
-            q.close();
-        }
-        db.close();
-        ecrire(d(QStringLiteral("clients.csv")), csv);
+        ecrireClients(base);
     }
 
     QStringList lot(bool multiCentre, const QByteArray& operations = kOperations)

@@ -10,26 +10,6 @@
 
 namespace {
 
-// Every client of the database, as the CSV source reads them.
-QString clients(const BaseTemporaire& base, const ProgrammeEssai& e)
-{
-    QByteArray csv;
-    fb::Database db;
-    base.ouvrir(db);
-    {
-        fb::Transaction tr(db);
-        tr.start();
-        fb::Query q(db, tr);
-        q.setSql(QStringLiteral("SELECT CLI_ID FROM CLIENTS"));
-        for (q.execute(); !q.eof(); q.next())
-            csv += QByteArray::number(q.asInt64(0)) + "\r\n";
-        q.close();
-    }
-    db.close();
-    ProgrammeEssai::ecrire(e.d(QStringLiteral("clients.csv")), csv);
-    return e.d(QStringLiteral("clients.csv"));
-}
-
 QString journalDe(const ProgrammeEssai::Resultat& r)
 {
     const QRegularExpression l(QStringLiteral("^Journal d'annulation : (.+)$"), QRegularExpression::MultilineOption);
@@ -93,7 +73,7 @@ void TestCommandeHistorique::initTestCase()
 {
     m_e.configurer(m_base.chemin);
     const auto lot = [&](const QByteArray& options) {
-        ProgrammeEssai::ecrire(m_e.d(QStringLiteral("lot.ini")), "[Selection]\nrgSource=0\nJvFilenameEdit1=" + clients(m_base, m_e).toUtf8() + "\n[Options]\n" + options);
+        ProgrammeEssai::ecrire(m_e.d(QStringLiteral("lot.ini")), "[Selection]\nrgSource=0\nJvFilenameEdit1=" + m_e.ecrireClients(m_base).toUtf8() + "\n[Options]\n" + options);
         const auto r = m_e.lancer({QStringLiteral("--batch"), m_e.d(QStringLiteral("lot.ini")), QStringLiteral("--yes")});
         if (r.code != 0)
             qFatal("batch run failed: %s", qPrintable(r.sortie + r.erreurs));

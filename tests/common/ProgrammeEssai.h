@@ -33,6 +33,27 @@ public:
             qFatal("cannot write %s", qPrintable(chemin));
     }
 
+    // Every client of `base`, one number a line as the CSV source reads them, into
+    // d("clients.csv"); returns that path.
+    QString ecrireClients(const BaseTemporaire& base) const
+    {
+        QByteArray csv;
+        fb::Database db;
+        base.ouvrir(db);
+        {
+            fb::Transaction tr(db);
+            tr.start();
+            fb::Query q(db, tr);
+            q.setSql(QStringLiteral("SELECT CLI_ID FROM CLIENTS"));
+            for (q.execute(); !q.eof(); q.next())
+                csv += QByteArray::number(q.asInt64(0)) + "\r\n";
+            q.close();
+        }
+        db.close();
+        ecrire(d(QStringLiteral("clients.csv")), csv);
+        return d(QStringLiteral("clients.csv"));
+    }
+
     // A private copy of the club test database at d(nom) (replacing one there), writable by
     // its owner only, as the engine wants it.
     QString copierBaseEssai(const QString& nom = QStringLiteral("club.fdb")) const

@@ -10,26 +10,6 @@
 
 namespace {
 
-// Every client of the database, as the CSV source reads them.
-QString clients(const BaseTemporaire& base, const ProgrammeEssai& e)
-{
-    QByteArray csv;
-    fb::Database db;
-    base.ouvrir(db);
-    {
-        fb::Transaction tr(db);
-        tr.start();
-        fb::Query q(db, tr);
-        q.setSql(QStringLiteral("SELECT CLI_ID FROM CLIENTS"));
-        for (q.execute(); !q.eof(); q.next())
-            csv += QByteArray::number(q.asInt64(0)) + "\r\n";
-        q.close();
-    }
-    db.close();
-    ProgrammeEssai::ecrire(e.d(QStringLiteral("clients.csv")), csv);
-    return e.d(QStringLiteral("clients.csv"));
-}
-
 QByteArray lire(const QString& chemin)
 {
     QFile f(chemin);
@@ -70,7 +50,7 @@ void TestRapport::initTestCase()
 {
     m_e.configurer(m_base.chemin);
     ProgrammeEssai::ecrire(m_e.d(QStringLiteral("lot.ini")),
-                           "[Selection]\nrgSource=0\nJvFilenameEdit1=" + clients(m_base, m_e).toUtf8() + "\n[Options]\ncbMsg=1\nMemo1=Relance de décembre\nMessageType=2\n"
+                           "[Selection]\nrgSource=0\nJvFilenameEdit1=" + m_e.ecrireClients(m_base).toUtf8() + "\n[Options]\ncbMsg=1\nMemo1=Relance de décembre\nMessageType=2\n"
                                "cbModifMontant=1\ncbModes4=4\nrgChoix2=1\nedtValeur1=-5\n"
                            "cbIncPrel=1\nedtDateInc=2026-12-01\nedtDate2Inc=2026-12-31\n");
     const auto run = m_e.lancer({QStringLiteral("--batch"), m_e.d(QStringLiteral("lot.ini")), QStringLiteral("--yes")});
