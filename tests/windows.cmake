@@ -48,7 +48,8 @@ set(msp_linux_seulement
   "app_defaire|not run under Wine yet: the expected messages spell paths with /"
   "app_operateur|not run under Wine yet: a box answered with Enter gives another code there"
   "commandes_historique|not run under Wine yet: the journal folder is the Wine prefix's, which the suites share"
-  "app_historique|not run under Wine yet: the journal folder is the Wine prefix's, which the suites share")
+  "app_historique|not run under Wine yet: the journal folder is the Wine prefix's, which the suites share"
+  "rapport_commande|not run under Wine yet: it reads the PDF with pdftotext, a Linux program the Windows test cannot start")
 set_property(GLOBAL PROPERTY msp_suites_linux "")
 
 # The offscreen platform reads its fonts from one folder: Carlito (Calibri's stand-in) and
@@ -109,6 +110,7 @@ add_subdirectory(apercu)
 add_subdirectory(batch)
 add_subdirectory(overlap)
 add_subdirectory(commandes)
+add_subdirectory(rapport)
 add_subdirectory(app)
 
 get_property(msp_suites GLOBAL PROPERTY msp_suites_linux)

@@ -57,7 +57,8 @@ void TestRapport::initTestCase()
     QVERIFY2(run.code == 0, qPrintable(run.sortie + run.erreurs));
     m_journal = QRegularExpression(QStringLiteral("^Journal d'annulation : (.+)$"), QRegularExpression::MultilineOption)
                     .match(run.sortie)
-                    .captured(1);
+                    .captured(1)
+                    .trimmed();   // Windows ends its lines with CR LF
     const QString pdf = m_e.d(QStringLiteral("rapport.pdf"));
     m_rapport = m_e.lancer({QStringLiteral("--rapport"), m_journal, pdf});
     QVERIFY2(m_rapport.code == 0, qPrintable(m_rapport.erreurs));
