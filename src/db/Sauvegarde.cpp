@@ -187,6 +187,14 @@ QString SauvegardeBase::texteAvancement(qint64 recus, qint64 taille)
         .arg(std::min<qint64>(100, recus * 100 / taille));
 }
 
+void SauvegardeBase::attacherServices(fb::ServiceManager& services) const
+{
+    services.setLibraryName(BibliothequeClient());
+    services.setServiceName(fb::ServiceManager::chaineServices(m_hote, m_port));
+    services.setUser(QStringLiteral("SYSDBA"), MotDePasseIntegre(false));
+    services.attach();
+}
+
 qint64 SauvegardeBase::tailleBase() const
 {
     try {
@@ -224,10 +232,7 @@ QString SauvegardeBase::sauvegarder(const QString& fichier, const Avancement& av
     qint64 recus = 0;
     try {
         fb::ServiceManager services;
-        services.setLibraryName(BibliothequeClient());
-        services.setServiceName(fb::ServiceManager::chaineServices(m_hote, m_port));
-        services.setUser(QStringLiteral("SYSDBA"), MotDePasseIntegre(false));
-        services.attach();
+        attacherServices(services);
         services.startBackupToClient(m_base);
         if (avancement)
             avancement(0, taille);
@@ -274,10 +279,7 @@ QString SauvegardeBase::sauvegarderSurServeur(const QString& fichier, const Lign
                                    .arg(chemin));
     try {
         fb::ServiceManager services;
-        services.setLibraryName(BibliothequeClient());
-        services.setServiceName(fb::ServiceManager::chaineServices(m_hote, m_port));
-        services.setUser(QStringLiteral("SYSDBA"), MotDePasseIntegre(false));
-        services.attach();
+        attacherServices(services);
         services.startBackup(m_base, chemin);
         while (const std::optional<QString> texte = services.nextLine()) {
             if (!texte->isEmpty()) {

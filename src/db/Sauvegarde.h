@@ -13,6 +13,8 @@
 #include <QString>
 #include <functional>
 
+namespace fb { class ServiceManager; }
+
 class OperatorInterface;
 
 // A backup refused before it started, or failed: texte() is the message for the operator
@@ -73,6 +75,9 @@ public:
     static QString texteAvancement(qint64 recus, qint64 taille);
 
 private:
+    // `services` attached to this database's server as SYSDBA, through the client library in use.
+    void attacherServices(fb::ServiceManager& services) const;
+
     QString m_hote;
     QString m_port;
     QString m_base;

@@ -145,20 +145,16 @@ void ServiceManager::detach()
 
 void ServiceManager::startBackup(const QString& base, const QString& fichier)
 {
-    if (!d->svc)
-        throw DbError(QStringLiteral("Le gestionnaire de services n'est pas connecté."));
-    Client::Impl& c = *d->client;
-    Bloc spb(c, IXpbBuilder::SPB_START);
-    spb.tag(isc_action_svc_backup);
-    spb.texte(isc_spb_dbname, octets(base));
-    spb.texte(isc_spb_bkp_file, nomFichierServeur(fichier, d->connexion));
-    spb.tag(isc_spb_verbose);
-    Appel appel(c);
-    appel([&](ThrowStatusWrapper* s) { d->svc->start(s, spb.longueur(), spb.octets()); });
-    d->enCours = true;
+    demarrerSauvegarde(base, nomFichierServeur(fichier, d->connexion), true);
 }
 
 void ServiceManager::startBackupToClient(const QString& base)
+{
+    // The service's output channel carries the file itself: no verbose lines can share it.
+    demarrerSauvegarde(base, QByteArrayLiteral("stdout"), false);
+}
+
+void ServiceManager::demarrerSauvegarde(const QString& base, const QByteArray& fichier, bool verbeux)
 {
     if (!d->svc)
         throw DbError(QStringLiteral("Le gestionnaire de services n'est pas connecté."));
@@ -166,8 +162,9 @@ void ServiceManager::startBackupToClient(const QString& base)
     Bloc spb(c, IXpbBuilder::SPB_START);
     spb.tag(isc_action_svc_backup);
     spb.texte(isc_spb_dbname, octets(base));
-    // The service's output channel carries the file itself: no verbose lines can share it.
-    spb.texte(isc_spb_bkp_file, QByteArrayLiteral("stdout"));
+    spb.texte(isc_spb_bkp_file, fichier);
+    if (verbeux)
+        spb.tag(isc_spb_verbose);
     Appel appel(c);
     appel([&](ThrowStatusWrapper* s) { d->svc->start(s, spb.longueur(), spb.octets()); });
     d->enCours = true;

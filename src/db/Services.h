@@ -54,6 +54,10 @@ public:
     static bool estCetteMachine(const QString& hote);
 
 private:
+    // The backup action on `base` into `fichier` as the server names it, with the server's
+    // progress lines when `verbeux`.
+    void demarrerSauvegarde(const QString& base, const QByteArray& fichier, bool verbeux);
+
     // One answer of the running service for the receive item `genre` (isc_info_svc_line or
     // isc_info_svc_to_eof): its bytes; `attendre` when the service said it had nothing yet.
     // std::nullopt when no service runs.
