@@ -24,7 +24,7 @@ endfunction()
 msp_client_firebird_a_cote(${CMAKE_BINARY_DIR})
 
 set(msp_linux_seulement
-  "db_fb_client|POSIX signal handlers of the client layer"
+  "firebird_client|POSIX signal handlers of the client layer"
   "db_script_isql|compares with isql-fb, which Windows has not"
   "db_sauvegarde|file size limits (setrlimit, SIGXFSZ) and gbak, which Windows has not"
   "db_sauvegarde_serveur|file size limits (setrlimit, SIGXFSZ) and gbak, which Windows has not"
@@ -103,6 +103,7 @@ macro(msp_add_test_windows)
 endmacro()
 
 add_subdirectory(systeme)
+add_subdirectory(firebird)
 add_subdirectory(config)
 add_subdirectory(db)
 add_subdirectory(journal)

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "systeme/FichierSortie.h"
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 #include <QDataStream>
 #include <QDir>

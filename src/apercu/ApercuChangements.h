@@ -11,7 +11,7 @@
 #include "journal/CaptureLignes.h"
 #include "systeme/Texte.h"
 #include "db/ComptesModifications.h"
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 
 #include <QFile>
 #include <QHash>

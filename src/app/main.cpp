@@ -1,6 +1,6 @@
 #include "app/widgets/Lancement.h"
 #include "commandes/CodesSortie.h"
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 #include "commandes/CommandLine.h"
 #include "commandes/SignauxLot.h"
 #include "commandes/ConsoleOperator.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "db/Decimal.h"
+#include "firebird/Decimal.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #include "batch/ControleurOptions.h"
 
-#include "db/Decimal.h"
+#include "firebird/Decimal.h"
 
 // The fields: their visibility, the date and amount editors with their start values and
 // minimums, the texts, the amount choice and the message type.

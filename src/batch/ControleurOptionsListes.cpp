@@ -1,7 +1,7 @@
 #include "batch/ControleurOptions.h"
 
 #include "batch/MontantsAffiches.h"
-#include "db/Decimal.h"
+#include "firebird/Decimal.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
 

@@ -1,7 +1,7 @@
 #include "batch/DebitsNegatifs.h"
 
 #include "batch/TableTravail.h"
-#include "db/Query.h"
+#include "firebird/Query.h"
 
 namespace {
 

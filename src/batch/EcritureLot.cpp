@@ -3,7 +3,7 @@
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
 #include "systeme/FichierSortie.h"
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,10 @@
 #include "batch/FichierLot.h"
 
 #include "batch/ControleurSelection.h"
+#include "batch/MontantsAffiches.h"
 #include "systeme/LectureBornee.h"
 #include "systeme/Texte.h"
-#include "db/Decimal.h"
+#include "firebird/Decimal.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 // Amounts as the options page edits and shows them: its editors hold doubles, the values stay
 // exact decimals; an article's price is shown in euros.
-#include "db/Decimal.h"
+#include "firebird/Decimal.h"
 
 #include <QString>
 #include <optional>
@@ -17,3 +17,10 @@ double versEditeur(const fb::Decimal& d);
 QString euro(const fb::Decimal& d);
 
 } // namespace montants_affiches
+
+namespace decimaux {
+
+// The amounts an operator can type in the options page's editors: ±999,999,999.99, in cents.
+inline constexpr qint64 kCentimesMax = 99'999'999'999;
+
+} // namespace decimaux

@@ -3,7 +3,7 @@
 // of an operation is replaced by the text of its value, and the result is the script handed to
 // the script runner. Pure functions: the templates never change, every run fills fresh copies
 // from the values of that moment.
-#include "db/Decimal.h"
+#include "firebird/Decimal.h"
 
 #include <QDate>
 #include <QList>

@@ -5,7 +5,7 @@
 // field from these rows. A new field is its member in ValeursOptions and its row in
 // ValeursOptions.cpp; the boxes have their table beside the operations (Operations.h).
 #include "batch/Article.h"
-#include "db/Decimal.h"
+#include "firebird/Decimal.h"
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "batch/VerificationSimulation.h"
 
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 #include <QHash>
 #include <QQueue>

@@ -9,7 +9,7 @@
 #include "commandes/CommandeSauvegarde.h"
 #include "commandes/CommandeScript.h"
 #include "commandes/ConsoleOperator.h"
-#include "db/Client.h"
+#include "firebird/Client.h"
 #include "systeme/LectureBornee.h"
 
 #include <cerrno>

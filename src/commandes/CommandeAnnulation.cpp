@@ -5,7 +5,7 @@
 #include "journal/LectureJournal.h"
 #include "commandes/SignauxLot.h"
 #include "config/FichierConfig.h"
-#include "db/Client.h"
+#include "firebird/Client.h"
 #include "db/Connexion.h"
 #include "db/OccupationCentre.h"
 #include "db/Session.h"

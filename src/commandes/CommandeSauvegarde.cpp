@@ -5,7 +5,7 @@
 #include "config/ConfigPrg.h"
 #include "config/FichierConfig.h"
 #include "db/Connexion.h"
-#include "db/Client.h"
+#include "firebird/Client.h"
 #include "db/Sauvegarde.h"
 #include "db/Session.h"
 #include "commandes/SignauxLot.h"

@@ -1,7 +1,7 @@
 #include "commandes/SignauxLot.h"
 
 #include "commandes/CodesSortie.h"
-#include "db/Client.h"
+#include "firebird/Client.h"
 
 #include <QtGlobal>
 #include <csignal>

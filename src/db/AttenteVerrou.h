@@ -4,7 +4,7 @@
 // wait fails after kDelaiSecondes, the statement's own savepoint has undone it whole, and it is
 // said and run again until it gets its rows or the run is interrupted. Only such a failure is
 // called a wait: a statement that is merely long never fails this way.
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 
 #include <QElapsedTimer>
 #include <QString>

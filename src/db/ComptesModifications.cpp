@@ -1,6 +1,6 @@
 #include "db/ComptesModifications.h"
 
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 namespace {
 

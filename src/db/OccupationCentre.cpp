@@ -1,6 +1,6 @@
 #include "db/OccupationCentre.h"
 
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>

@@ -3,8 +3,8 @@
 #include "operator/OperatorInterface.h"
 #include "config/ConfigPrg.h"
 #include "db/Connexion.h"
-#include "db/Firebird.h"
-#include "db/Services.h"
+#include "firebird/Firebird.h"
+#include "firebird/Services.h"
 #include "systeme/FichiersBas.h"
 
 #include <QDir>

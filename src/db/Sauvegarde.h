@@ -7,7 +7,7 @@
 // the backup file over the services connection and this process writes it. A backup written by
 // the server on its own machine stays possible ("--sauvegarde-serveur"), its path then being a
 // name on that machine that nothing here may read, check or remove.
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 
 #include <QDateTime>
 #include <QString>

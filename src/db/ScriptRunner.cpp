@@ -1,7 +1,7 @@
 #include "db/ScriptRunner.h"
 
 #include "db/AttenteVerrou.h"
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 #include <algorithm>
 

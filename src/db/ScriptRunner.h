@@ -3,7 +3,7 @@
 // "COMMIT" and "ROLLBACK" are handled here, everything else goes to the server as written.
 // Each statement the server rejects is reported through OnExecuteError, whose handler decides
 // whether the transaction is rolled back and whether the run goes on.
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 #include "db/ScriptParser.h"
 
 #include <QString>

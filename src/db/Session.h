@@ -3,7 +3,7 @@
 // connection, its one transaction, the general-purpose query, the centre number, and the
 // script runner with the error handler of every script, its counter and its error lines
 // (NbErreurs, mTemp: "--script" and the overlap procedure use them as the batch run does).
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 #include "db/ScriptRunner.h"
 
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "journal/RetourLignes.h"
 #include "journal/StructureTable.h"
 #include "journal/VerificationRetour.h"
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 #include <QDir>
 #include <QFileInfo>

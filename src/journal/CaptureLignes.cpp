@@ -1,7 +1,7 @@
 #include "journal/CaptureLignes.h"
 
 #include "journal/PreuveCapture.h"
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 #include <QElapsedTimer>
 #include <QHash>

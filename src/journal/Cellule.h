@@ -1,7 +1,7 @@
 #pragma once
 // A cell of a journalled row: how it is written back (its type) and its exact bytes, as the
 // engine reads them back into the same value.
-#include "db/Query.h"
+#include "firebird/Query.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "journal/RetourLignes.h"
 #include "journal/Cellule.h"
 #include "journal/StructureTable.h"
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "journal/EmpreinteLigne.h"
 #include "systeme/Environnement.h"
 #include "systeme/FichiersBas.h"
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 #include <QDir>
 #include <QStandardPaths>

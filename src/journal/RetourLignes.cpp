@@ -3,7 +3,7 @@
 #include "journal/EmpreinteLigne.h"
 #include "journal/StructureTable.h"
 #include "journal/VerificationRetour.h"
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "journal/StructureTable.h"
 
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 #include <algorithm>
 

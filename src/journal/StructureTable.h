@@ -1,7 +1,7 @@
 #pragma once
 // What the journal needs to know of a table, read from the system tables: its writable
 // columns in their order, its primary key, and the tables its foreign keys point to.
-#include "db/Query.h"
+#include "firebird/Query.h"
 
 #include <QList>
 #include <QMap>

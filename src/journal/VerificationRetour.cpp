@@ -3,7 +3,7 @@
 #include "journal/CaptureLignes.h"
 #include "journal/EmpreinteLigne.h"
 #include "journal/StructureTable.h"
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "systeme/FichierSortie.h"
 #include "systeme/Texte.h"
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 namespace {
 

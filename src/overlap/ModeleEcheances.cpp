@@ -1,6 +1,6 @@
 #include "overlap/ModeleEcheances.h"
 
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 ModeleEcheances::ModeleEcheances(fb::Database& base, fb::Transaction& transaction, QObject* parent)
     : QAbstractTableModel(parent), m_base(base), m_transaction(transaction)

@@ -5,9 +5,9 @@
 #include "commandes/CodesSortie.h"
 #include "journal/HistoriqueJournaux.h"
 #include "config/FichierConfig.h"
-#include "db/Client.h"
+#include "firebird/Client.h"
 #include "db/Connexion.h"
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
 

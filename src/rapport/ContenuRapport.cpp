@@ -7,7 +7,7 @@
 #include "journal/Cellule.h"
 #include "journal/HistoriqueJournaux.h"
 #include "journal/StructureTable.h"
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 #include "systeme/Texte.h"
 
 #include <QCollator>

@@ -1,7 +1,7 @@
 #include "rapport/ModeleHistorique.h"
 
 #include "commandes/CommandeHistorique.h"
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 
 #include <QMetaObject>
 

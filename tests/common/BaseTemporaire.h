@@ -2,7 +2,7 @@
 // A database of its own for one test: created empty in a temporary folder, or copied from the
 // club test database template (MSP_TESTDB), since tests run in parallel.
 #include "db/Connexion.h"
-#include "db/Firebird.h"
+#include "firebird/Firebird.h"
 
 #include <QDir>
 #include <QFile>

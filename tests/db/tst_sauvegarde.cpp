@@ -7,7 +7,7 @@
 #include "config/ConfigPrg.h"
 #include "db/Connexion.h"
 #include "db/Sauvegarde.h"
-#include "db/Services.h"
+#include "firebird/Services.h"
 
 #include <QDir>
 #include <QProcess>

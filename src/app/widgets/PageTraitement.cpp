@@ -8,7 +8,7 @@
 #include "journal/JournalAnnulation.h"
 #include "batch/ControleurSelection.h"
 #include "batch/Traitement.h"
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "batch/widgets/EditeurMontant.h"
 
-#include "db/Decimal.h"
+#include "batch/MontantsAffiches.h"
+#include "firebird/Decimal.h"
 #include "systeme/Francais.h"
 
 #include <QLineEdit>

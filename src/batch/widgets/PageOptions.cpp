@@ -4,7 +4,7 @@
 #include "batch/Operations.h"
 #include "kit/widgets/Apparence.h"
 #include "kit/widgets/EditeurDate.h"
-#include "db/Decimal.h"
+#include "firebird/Decimal.h"
 #include "batch/widgets/EditeurMontant.h"
 #include "systeme/Texte.h"
 

@@ -3,7 +3,7 @@
 #include "operator/OperatorInterface.h"
 #include "kit/widgets/Apparence.h"
 #include "batch/ControleurSelection.h"
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

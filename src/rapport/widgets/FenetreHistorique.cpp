@@ -3,7 +3,7 @@
 #include "rapport/ModeleHistorique.h"
 #include "rapport/ModeleLignesRapport.h"
 #include "rapport/RapportPdf.h"
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 #include "journal/LectureJournal.h"
 #include "kit/widgets/Apparence.h"
 #include "kit/widgets/DBGridColor.h"

@@ -1,4 +1,4 @@
-#include "db/Decimal.h"
+#include "firebird/Decimal.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 // Named parameters rewritten into the engine's markers, without touching quoted text,
 // comments or the engine's own PSQL variables.
-#include "db/ParametresNommes.h"
+#include "firebird/ParametresNommes.h"
 
 #include <QTest>
 
@@ -78,4 +78,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestFbParametres)
-#include "tst_fb_parametres.moc"
+#include "tst_parametres.moc"

@@ -4,7 +4,7 @@
 // report their output line by line. Same rules as the rest of the client layer: one owner
 // per handle, released by its destructor; every failure raised as DbError with the server's
 // text.
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 
 #include <QString>
 #include <memory>

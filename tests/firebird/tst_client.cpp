@@ -451,4 +451,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestFbClient)
-#include "tst_fb_client.moc"
+#include "tst_client.moc"

@@ -1,5 +1,5 @@
 // The output message of a statement: its columns and the current row read as values.
-#include "db/QueryInterne.h"
+#include "firebird/QueryInterne.h"
 
 #include "systeme/Texte.h"
 

@@ -1,4 +1,4 @@
-#include "db/ParametresNommes.h"
+#include "firebird/ParametresNommes.h"
 
 namespace fb {
 namespace {

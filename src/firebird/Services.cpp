@@ -1,7 +1,7 @@
-#include "db/Services.h"
+#include "firebird/Services.h"
 
 #include "systeme/Texte.h"
-#include "db/FirebirdInterne.h"
+#include "firebird/FirebirdInterne.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -2,9 +2,9 @@
 // What an attachment, its transactions and its statements know of each other, and nobody
 // else sees: each handle that depends on another is told when that one goes away, so that
 // it is freed first and never used after. Include it only from the client layer's own files.
-#include "db/Database.h"
-#include "db/FirebirdInterne.h"
-#include "db/Transaction.h"
+#include "firebird/Database.h"
+#include "firebird/FirebirdInterne.h"
+#include "firebird/Transaction.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 // Every handle of the client layer is owned by exactly one object and released in its
 // destructor; every failure is raised as DbError carrying the library's full text and SQL
 // code. Texts travel as Windows-1252 bytes on an ISO8859_1 connection.
-#include "db/DbError.h"
+#include "firebird/DbError.h"
 
 #include <QString>
 

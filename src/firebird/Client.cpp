@@ -1,5 +1,5 @@
-#include "db/Client.h"
-#include "db/FirebirdInterne.h"
+#include "firebird/Client.h"
+#include "firebird/FirebirdInterne.h"
 
 #include "systeme/Plateforme.h"
 #include "systeme/Texte.h"

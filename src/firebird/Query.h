@@ -1,6 +1,6 @@
 #pragma once
 // A statement of one transaction, with named parameters and the current row of its result.
-#include "db/Decimal.h"
+#include "firebird/Decimal.h"
 
 #include <QDate>
 #include <QString>

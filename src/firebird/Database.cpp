@@ -1,5 +1,5 @@
-#include "db/Database.h"
-#include "db/DatabaseInterne.h"
+#include "firebird/Database.h"
+#include "firebird/DatabaseInterne.h"
 
 using namespace Firebird;
 
@@ -28,7 +28,7 @@ void remplirDpb(const Client::Impl& c, Bloc& dpb, const QStringList& parametres,
     }
     // A Firebird 4 or 5 server describes zoned times, DECFLOAT and INT128 (NUMERIC and DECIMAL
     // above 18 digits among them) with types that a 3.0 library cannot describe ("Data type
-    // unknown"). The session binds them to text both ways, parameters included: exact, the
+    // unknown"). The attachment binds them to text both ways, parameters included: exact, the
     // zone kept as the server names it (LEGACY would drop the zone and round the numbers), and
     // the same text whichever library reads it. A 3.0 server ignores the item.
     dpb.texte(kDpbSetBind, QByteArrayLiteral("time zone to varchar;decfloat to varchar;int128 to varchar"));

@@ -1,5 +1,5 @@
-#include "db/Query.h"
-#include "db/QueryInterne.h"
+#include "firebird/Query.h"
+#include "firebird/QueryInterne.h"
 
 #include "systeme/Texte.h"
 

@@ -1,6 +1,6 @@
 // The exact decimal: its texts, its rounding and equality, and its conversions between scales,
 // texts and the amount shown in euros.
-#include "db/Decimal.h"
+#include "firebird/Decimal.h"
 
 #include <QLocale>
 #include <QTest>

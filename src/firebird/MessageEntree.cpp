@@ -1,5 +1,5 @@
 // The input message of a statement: built from the values bound to its parameters.
-#include "db/QueryInterne.h"
+#include "firebird/QueryInterne.h"
 
 #include <algorithm>
 

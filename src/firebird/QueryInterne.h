@@ -1,9 +1,9 @@
 #pragma once
 // What the files of a statement share: its parameters, its prepared statement and cursor, and
 // the row its output message is read from. Include it only from the client layer's own files.
-#include "db/DatabaseInterne.h"
-#include "db/ParametresNommes.h"
-#include "db/Query.h"
+#include "firebird/DatabaseInterne.h"
+#include "firebird/ParametresNommes.h"
+#include "firebird/Query.h"
 
 #include <QByteArray>
 #include <QHash>

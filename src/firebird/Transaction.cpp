@@ -1,5 +1,5 @@
-#include "db/Transaction.h"
-#include "db/DatabaseInterne.h"
+#include "firebird/Transaction.h"
+#include "firebird/DatabaseInterne.h"
 
 #include <QHash>
 
