@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The layout's one rule, checked: a folder of src/ includes only from itself and the folders
-# before it in src/CMakeLists.txt, and only a widgets/ folder includes from a widgets/ folder.
-# Prints each include that breaks it; exits 1 when there is one.
+# The layout's rules, checked: a folder of src/ includes only from itself and the folders
+# before it in src/CMakeLists.txt, and only a widgets/ folder includes from a widgets/ folder;
+# what differs between systems stays in systeme/, so no other folder holds a platform #if.
+# Prints each line that breaks them; exits 1 when there is one.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top/src"
@@ -24,4 +25,9 @@ while IFS= read -r ligne; do
         echo "$fichier inclut $inclus : seul un dossier widgets/ inclut des widgets"; fautes=1
     fi
 done < <(grep -rn --include='*.h' --include='*.cpp' '^#include "' . | sed 's#^\./##; s#:[0-9]*:#:#')
+plateformes='Q_OS_[A-Z0-9_]+|_WIN32|_WIN64|WIN32|__linux__|__unix__|__APPLE__|_MSC_VER|__MINGW32__|__MINGW64__|__CYGWIN__'
+while IFS= read -r ligne; do
+    echo "${ligne%%:*} : #if de plateforme hors de systeme/ (${ligne#*:})"; fautes=1
+done < <(grep -rnE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif)\\b.*\\b($plateformes)\\b" . \
+         | sed 's#^\./##; s#:[0-9]*:#:#' | grep -v '^systeme/' || true)
 exit $fautes

@@ -2,7 +2,7 @@
 #include "commandes/CodesSortie.h"
 #include "firebird/DbError.h"
 #include "commandes/CommandLine.h"
-#include "commandes/SignauxLot.h"
+#include "systeme/SignauxLot.h"
 #include "commandes/ConsoleOperator.h"
 #include "rapport/CommandeRapport.h"
 #include "systeme/Environnement.h"
@@ -53,17 +53,14 @@ int main(int argc, char* argv[])
             return VerifierSortieStandard(code_sortie::ErreurInattendue);
         }
     }
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // Without a display Qt aborts, leaving a core dump and an exit code of 134.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (AffichageAbsent()) {
         std::fputs("Aucun affichage (ni DISPLAY ni WAYLAND_DISPLAY) : la fenêtre ne peut pas s'ouvrir.\n"
                    "Lancez le programme dans une session graphique ou sous xvfb-run, ou employez un mode sans "
                    "fenêtre (--help les liste).\n",
                    stderr);
         return code_sortie::Echec;
     }
-#endif
     LibererConsolePropre();
     QApplication app(argc, argv);
     return ExecuterFenetre(options);

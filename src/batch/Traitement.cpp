@@ -12,6 +12,7 @@
 #include "journal/CaptureLignes.h"
 #include "journal/JournalAnnulation.h"
 #include "systeme/Environnement.h"
+#include "systeme/Interruption.h"
 #include "systeme/Plateforme.h"
 #include "config/Journal.h"
 #include "db/Connexion.h"
@@ -65,7 +66,16 @@ Traitement::Traitement(Session& session, ControleurOptions& options, ControleurS
       m_horloge([] { return QDateTime::currentDateTime(); }), m_dossierJournal(journal_traitement::dossier()),
       m_dossierAnnulation(journal_annulation::dossier())
 {
+    m_interruptionPropre = std::make_unique<Interruption>();
+    m_interruption = m_interruptionPropre.get();
     connect(&m_selection, &ControleurSelection::reactiverTraiter, this, [this] { Q_EMIT traiterActifChange(true); });
+}
+
+Traitement::Traitement(Session& session, ControleurOptions& options, ControleurSelection& selection,
+                       OperatorInterface& operateur, Interruption& interruption, QObject* parent)
+    : Traitement(session, options, selection, operateur, parent)
+{
+    m_interruption = &interruption;
 }
 
 void Traitement::setHorloge(std::function<QDateTime()> horloge)
@@ -150,10 +160,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
 {
     Resultat r;
     r.simulation = simulation;
-    {
-        const std::lock_guard<std::mutex> verrou(m_annulation);
-        m_fini = false;
-    }
+    demarrerInterruption();
     const auto fin = qScopeGuard([this] { finExecution(); });
     m_dernierApercu.reset();
     m_session.NbErreurs = 0;

@@ -10,15 +10,13 @@
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class ApercuChangements;
 struct Operation;
 class AttenteVerrou;
+class Interruption;
 class OccupationCentre;
 class ControleurOptions;
 class JournalAnnulation;
@@ -75,6 +73,9 @@ public:
 
     Traitement(Session& session, ControleurOptions& options, ControleurSelection& selection,
                OperatorInterface& operateur, QObject* parent = nullptr);
+    // The run stops on `interruption`'s requests (the command line's signals) rather than on its own.
+    Traitement(Session& session, ControleurOptions& options, ControleurSelection& selection,
+               OperatorInterface& operateur, Interruption& interruption, QObject* parent = nullptr);
     ~Traitement() override;
 
     // Simulations also gather the preview of their row changes (Resultat::apercu).
@@ -124,8 +125,10 @@ public:
 
     // From any thread while btnTraiterClick runs on another: cancels the statement in progress
     // through the client library and lets no further operation start; the run then cleans the
-    // work table up and ends with Interrompu. Ignored once a run has ended.
+    // work table up and ends with Interrompu. Ignored once a run has ended, until the next one
+    // opens its interruption (a front end opens it before it starts the run's thread).
     void interrompre();
+    Interruption& interruption() { return *m_interruption; }
 
 Q_SIGNALS:
     // "Traiter" is disabled once the checks pass, and enabled again at every ending.
@@ -156,6 +159,8 @@ private:
     // in the advice; a file that cannot be written is not.
     void terminerSurErreur(Resultat& r, const QString& cause, bool lignesValides, bool connexion = true);
     bool articleSoldeValide(qint64 idArticle);
+    // Opens the interruption for this run and arms it with the connection's cancellation.
+    void demarrerInterruption();
     bool interrompu() const;
     void oublierAnnulation();
     void terminerInterrompu(Resultat& r, bool commence, bool lignesValides);
@@ -176,12 +181,8 @@ private:
     bool m_apercuSimulation = false;
     std::shared_ptr<const ApercuChangements> m_dernierApercu;
     std::function<void(const QString&)> m_ligneSauvegarde;
-    // The interruption's state, shared with the threads that ask for it and repeat it.
-    std::mutex m_annulation;        // a cancellation request is made whole before it is forgotten
-    std::condition_variable m_vu;   // the run has seen the request, or has ended
-    bool m_fini = false;            // the last run has ended: a late request must not reach the next one
-    bool m_acquitte = false;        // the run has seen the request: no further cancellation
-    std::thread m_relance;          // makes the request again until then
+    std::unique_ptr<Interruption> m_interruptionPropre;   // when no front end gives one
+    Interruption* m_interruption = nullptr;
     std::unique_ptr<OccupationCentre> m_occupation;   // the centre's claim, for the run's time
     std::unique_ptr<AttenteVerrou> m_attente;
     QStringList m_parametresTransaction;

@@ -16,7 +16,11 @@ bool Traitement::reserverCentre(Resultat& r)
     try {
         autre = occupation->reserver(m_session.centre, m_selection.multiCentre());
     } catch (const DbError& e) {
-        terminerSurErreur(r, e.texteCrLf(), false);
+        // A request to stop cancels the claim's statement: the run ends as interrupted.
+        if (interrompu())
+            terminerInterrompu(r, false, false);
+        else
+            terminerSurErreur(r, e.texteCrLf(), false);
         return false;
     }
     if (autre) {

@@ -1,6 +1,8 @@
 #pragma once
 // The exit codes of every command, in one table: scripts and the nightly job rely on them word
 // for word. A command returns the first of them that describes how it ended.
+#include "systeme/Interruption.h"
+
 namespace code_sortie {
 
 enum : int {
@@ -18,6 +20,9 @@ enum : int {
 
 // An interruption by a signal ends as the shell reports one: 128 + its number (130 for SIGINT,
 // 143 for SIGTERM); 0, a stop asked without a signal, counts as SIGINT.
-int interruption(int signal);
+inline int interruption(int signal)
+{
+    return Interruption::codeSortie(signal);
+}
 
 } // namespace code_sortie

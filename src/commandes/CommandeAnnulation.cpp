@@ -3,13 +3,14 @@
 
 #include "journal/Annulation.h"
 #include "journal/LectureJournal.h"
-#include "commandes/SignauxLot.h"
 #include "config/FichierConfig.h"
 #include "firebird/Client.h"
 #include "db/Connexion.h"
 #include "db/OccupationCentre.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
+#include "systeme/Interruption.h"
+#include "systeme/SignauxLot.h"
 
 #include <QScopeGuard>
 #include <QTextStream>
@@ -47,14 +48,15 @@ std::optional<int> reserverCentre(OccupationCentre& occupation, const journal_an
     return std::nullopt;
 }
 
-int executer(const QString& journal, OperatorInterface& operateur, bool simuler, SignauxLot& signaux)
+int executer(const QString& journal, OperatorInterface& operateur, bool simuler, Interruption& interruption,
+             SignauxLot& signaux)
 {
     const QString interrompue = QStringLiteral("Annulation interrompue : rien n'a été modifié.");
     signaux.setTexteFin((interrompue + QLatin1Char('\n')).toUtf8());
     const auto avantDebut = [&] {
-        signaux.acquitter();
+        interruption.voir();
         operateur.erreur(interrompue);
-        return code_sortie::interruption(signaux.signalRecu());
+        return code_sortie::interruption(interruption.signal());
     };
     // A file that is no journal is refused before connecting.
     journal_annulation::EnteteJournal entete;
@@ -64,12 +66,12 @@ int executer(const QString& journal, OperatorInterface& operateur, bool simuler,
         operateur.erreur(e.texte());
         return code_sortie::Echec;
     }
-    if (signaux.signalRecu())
+    if (interruption.demandee())
         return avantDebut();
     DemarrerModule();
     Session session;
     const bool connecte = OuvrirConnexionAuDemarrage(session, operateur);
-    if (signaux.signalRecu())
+    if (interruption.demandee())
         return avantDebut();
     if (!connecte)
         return code_sortie::SansConnexion;
@@ -77,13 +79,9 @@ int executer(const QString& journal, OperatorInterface& operateur, bool simuler,
     if (const auto code = reserverCentre(occupation, entete, operateur))
         return *code;
 
-    Annulation annulation(session.dbZelto);
-    Annulation::Resultat r;
-    {
-        signaux.confier([&annulation] { annulation.interrompre(); });
-        const auto rendre = qScopeGuard([&signaux] { signaux.confier({}); });
-        r = annulation.annuler(journal, simuler);
-    }
+    // A signal that came since the connection, the claim included, stops the undo before it begins.
+    Annulation annulation(session.dbZelto, interruption);
+    const Annulation::Resultat r = annulation.annuler(journal, simuler);
     QTextStream sortie(stdout);
     sortie.setEncoding(QStringConverter::Utf8);
     if (r.issue != Annulation::Issue::Illisible)
@@ -92,16 +90,19 @@ int executer(const QString& journal, OperatorInterface& operateur, bool simuler,
     sortie.flush();
     if (r.issue != Annulation::Issue::Faite)
         operateur.erreur(r.texteEchec());
-    return codeSortie(r.issue, signaux.signalRecu());
+    return codeSortie(r.issue, interruption.signal());
 }
 
 } // namespace
 
 int ExecuterCommandeAnnulation(const QString& journal, OperatorInterface& operateur, bool simuler)
 {
-    SignauxLot signaux;
-    const int code = executer(journal, operateur, simuler, signaux);
-    signaux.acquitter();
+    Interruption interruption;
+    SignauxLot signaux(interruption);
+    fb::Client::laisserSignauxAuProgramme(true);
+    const auto rendre = qScopeGuard([] { fb::Client::laisserSignauxAuProgramme(false); });
+    const int code = executer(journal, operateur, simuler, interruption, signaux);
+    interruption.fermer();
     fb::Client::arreter();
     return code;
 }

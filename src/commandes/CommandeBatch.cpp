@@ -6,14 +6,15 @@
 #include "batch/ControleurSelection.h"
 #include "batch/FichierLot.h"
 #include "batch/Operations.h"
-#include "commandes/SignauxLot.h"
 #include "batch/Traitement.h"
 #include "apercu/ApercuChangements.h"
 #include "config/ConfigPrg.h"
 #include "systeme/Environnement.h"
 #include "systeme/FichierSortie.h"
+#include "systeme/SignauxLot.h"
 #include "systeme/Texte.h"
 #include "config/FichierConfig.h"
+#include "firebird/Client.h"
 #include "db/Connexion.h"
 #include "db/Session.h"
 
@@ -51,7 +52,10 @@ int codeSortie(const Traitement::Resultat& r, int signal)
 class ExecutionLot
 {
 public:
-    ExecutionLot(OperatorInterface& operateur, SignauxLot& signaux) : m_operateur(operateur), m_signaux(signaux) {}
+    ExecutionLot(OperatorInterface& operateur, Interruption& interruption, SignauxLot& signaux)
+        : m_operateur(operateur), m_interruption(interruption), m_signaux(signaux)
+    {
+    }
 
     int executer(const QString& fichierLot, bool simuler, const QString& sauvegarde, const QString& fichierApercu,
                  bool sauvegardeServeur)
@@ -73,7 +77,8 @@ public:
         if (const auto code = connecterEtAppliquer(session, selection, options))
             return *code;
 
-        Traitement traitement(session, options, selection, m_operateur);
+        // A signal that came since the last step stops the run before its first statement.
+        Traitement traitement(session, options, selection, m_operateur, m_interruption);
         traitement.setApercuSimulation(m_apercu != nullptr);
         if (!sauvegarde.isEmpty())
             traitement.setSauvegardeAvant(sauvegarde, sauvegardeServeur, [](const QString& ligne) {
@@ -87,14 +92,8 @@ public:
             sortie << Traitement::kBanniereSimulation << '\n';
             sortie.flush();
         }
-        Traitement::Resultat r;
-        {
-            // A signal that came since the last step stops the run before its first statement.
-            m_signaux.confier([&traitement] { traitement.interrompre(); });
-            const auto rendre = qScopeGuard([this] { m_signaux.confier({}); });
-            r = simuler ? traitement.simuler() : traitement.btnTraiterClick();
-        }
-        const int signal = m_signaux.signalRecu();
+        const Traitement::Resultat r = simuler ? traitement.simuler() : traitement.btnTraiterClick();
+        const int signal = m_interruption.signal();
         ecrireResultat(r, sortie);
         if (const auto code = exporterApercu(r, sortie))
             return *code;
@@ -154,12 +153,12 @@ private:
     // A signal seen between two steps, before the run could be asked to stop: nothing was changed.
     std::optional<int> signalAvant()
     {
-        if (!m_signaux.signalRecu())
+        if (!m_interruption.demandee())
             return std::nullopt;
-        m_signaux.acquitter();
+        m_interruption.voir();
         m_operateur.statut(QStringLiteral("Traitement interrompu."));
         QTextStream(stdout) << Traitement::texteInterruption(0, m_nombre) << '\n';
-        return code_sortie::interruption(m_signaux.signalRecu());
+        return code_sortie::interruption(m_interruption.signal());
     }
 
     void ecrireResultat(const Traitement::Resultat& r, QTextStream& sortie)
@@ -205,6 +204,7 @@ private:
     }
 
     OperatorInterface& m_operateur;
+    Interruption& m_interruption;
     SignauxLot& m_signaux;
     FichierLot m_job;
     int m_nombre = 0;
@@ -217,9 +217,13 @@ private:
 int ExecuterCommandeBatch(const QString& fichierLot, OperatorInterface& operateur, bool simuler, const QString& sauvegarde,
                           const QString& apercu, bool sauvegardeServeur)
 {
-    SignauxLot signaux;   // before anything: the reading and the connection are part of the run
-    const int code = ExecutionLot(operateur, signaux).executer(fichierLot, simuler, sauvegarde, apercu, sauvegardeServeur);
-    signaux.acquitter();   // the command has ended by itself, whatever comes now
+    Interruption interruption;
+    SignauxLot signaux(interruption);   // before anything: the reading and the connection are part of the run
+    fb::Client::laisserSignauxAuProgramme(true);
+    const auto rendre = qScopeGuard([] { fb::Client::laisserSignauxAuProgramme(false); });
+    const int code =
+        ExecutionLot(operateur, interruption, signaux).executer(fichierLot, simuler, sauvegarde, apercu, sauvegardeServeur);
+    interruption.fermer();   // the command has ended by itself, whatever comes now
     // The session is gone: the engine may shut down.
     fb::Client::arreter();
     return code;

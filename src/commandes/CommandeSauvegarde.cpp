@@ -8,9 +8,10 @@
 #include "firebird/Client.h"
 #include "db/Sauvegarde.h"
 #include "db/Session.h"
-#include "commandes/SignauxLot.h"
+#include "systeme/Interruption.h"
+#include "systeme/SignauxLot.h"
 
-#include <atomic>
+#include <QScopeGuard>
 #include <cstdio>
 
 namespace {
@@ -22,26 +23,26 @@ void ligneErreur(const QString& texte)
     std::fflush(stderr);
 }
 
-int executer(const QString& fichier, bool surServeur, OperatorInterface& operateur, SignauxLot& signaux)
+int executer(const QString& fichier, bool surServeur, OperatorInterface& operateur, Interruption& interruption)
 {
     DemarrerModule();
 
     Session session;
     if (!OuvrirConnexionAuDemarrage(session, operateur))
         return code_sortie::SansConnexion;
-    if (signaux.signalRecu() != 0) {
+    if (interruption.demandee()) {
+        interruption.voir();
         operateur.erreur(QStringLiteral("La sauvegarde a été interrompue avant de commencer : aucun fichier n'a été écrit."));
-        return code_sortie::interruption(signaux.signalRecu());
+        return code_sortie::interruption(interruption.signal());
     }
     // From here a signal stops the backup at its next piece, which then removes what it wrote.
-    std::atomic_bool arret{false};
-    signaux.confier([&arret] { arret = true; });
-    const IssueSauvegarde issue =
-        SauvegarderEtInformer(fichier, surServeur, operateur, ligneErreur, [&arret] { return arret.load(); });
-    signaux.confier({});
+    interruption.armer({});
+    const IssueSauvegarde issue = SauvegarderEtInformer(fichier, surServeur, operateur, ligneErreur,
+                                                        [&interruption] { return interruption.demandee(); });
+    interruption.fermer();
     switch (issue) {
     case IssueSauvegarde::Faite: return code_sortie::Reussi;
-    case IssueSauvegarde::Interrompue: return code_sortie::interruption(signaux.signalRecu());
+    case IssueSauvegarde::Interrompue: return code_sortie::interruption(interruption.signal());
     case IssueSauvegarde::Echouee: break;
     }
     return code_sortie::SauvegardeEchouee;
@@ -51,10 +52,13 @@ int executer(const QString& fichier, bool surServeur, OperatorInterface& operate
 
 int ExecuterCommandeSauvegarde(const QString& fichier, bool surServeur, OperatorInterface& operateur)
 {
-    SignauxLot signaux;   // a backup cut short by a signal leaves no file behind
+    Interruption interruption;
+    SignauxLot signaux(interruption);   // a backup cut short by a signal leaves no file behind
     signaux.setTexteFin(QByteArray());
-    const int code = executer(fichier, surServeur, operateur, signaux);
-    signaux.acquitter();
+    fb::Client::laisserSignauxAuProgramme(true);
+    const auto rendre = qScopeGuard([] { fb::Client::laisserSignauxAuProgramme(false); });
+    const int code = executer(fichier, surServeur, operateur, interruption);
+    interruption.fermer();
     // The services manager and the session are gone: the engine may shut down (the embedded
     // one crashes at exit otherwise).
     fb::Client::arreter();

@@ -67,6 +67,9 @@ OccupationCentre::~OccupationCentre()
 std::optional<OccupationCentre::Autre> OccupationCentre::reserver(qint32 centre, bool multiCentre)
 {
     Marque moi;
+    // Given back whatever stops the claim once its mark may be set (a cancelled commit
+    // included): otherwise the mark would hold the centre for the attachment's life.
+    m_reserve = true;
     {
         fb::Transaction tr(m_base);
         demarrer(tr);
@@ -85,7 +88,6 @@ std::optional<OccupationCentre::Autre> OccupationCentre::reserver(qint32 centre,
         q.close();
         tr.commit();
     }
-    m_reserve = true;
 
     std::optional<Marque> premier;
     QString hote;

@@ -11,10 +11,6 @@
 #include <atomic>
 #include <memory>
 
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
-
 using namespace Firebird;
 
 namespace fb {
@@ -27,27 +23,6 @@ QHash<QString, Client*>& bibliotheques()
 {
     static auto* table = new QHash<QString, Client*>;
     return *table;
-}
-
-// The embedded engine keeps its lock files in /tmp/firebird, a folder of the firebird group:
-// a user outside that group gets a private one instead.
-void preparerDossierVerrous()
-{
-#ifndef Q_OS_WIN
-    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) {
-        // The engine does not create a chosen folder itself.
-        QDir().mkpath(QFile::decodeName(qgetenv("FIREBIRD_LOCK")));
-        return;
-    }
-    const QByteArray defaut = "/tmp/firebird";
-    const bool existe = QFileInfo::exists(QString::fromLatin1(defaut));
-    const bool utilisable = existe ? ::access(defaut.constData(), W_OK | X_OK) == 0 : ::access("/tmp", W_OK | X_OK) == 0;
-    if (utilisable)
-        return;
-    const QString prive = QDir::tempPath() + QStringLiteral("/firebird-%1").arg(::getuid());
-    QDir().mkpath(prive);
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(prive));
-#endif
 }
 
 struct Symboles
@@ -145,7 +120,7 @@ Client& Client::charger(const QString& chemin)
     if (Client* deja = table.value(chemin))
         return *deja;
 
-    preparerDossierVerrous();
+    PreparerDossierVerrous();
     Symboles symboles;
     if (!symboles.ouvrir(chemin))
         throw ErreurChargement(QStringLiteral("Impossible de charger la bibliothèque cliente \"%1\" : %2")

@@ -3,6 +3,7 @@
 // helpers that wrap every call in a status object and turn a failure into DbError. Include it
 // only from the client layer's own files.
 #include "firebird/Client.h"
+#include "systeme/SignauxLot.h"
 
 #include <firebird/Interface.h>
 
@@ -10,10 +11,6 @@
 #include <QString>
 
 #include <utility>
-
-#ifndef Q_OS_WIN
-#include <signal.h>
-#endif
 
 namespace fb {
 
@@ -178,36 +175,6 @@ public:
 private:
     const Client::Impl& m_client;
     IXpbBuilder* m_bloc = nullptr;
-};
-
-// The engine takes SIGINT and SIGTERM over at the first attachment: it then shuts itself
-// down on either signal and leaves the process running on a dead connection. The program's
-// own dispositions are put back, so that the signals end it as they end any program.
-class GardeSignaux
-{
-public:
-    GardeSignaux()
-    {
-#ifndef Q_OS_WIN
-        ::sigaction(SIGINT, nullptr, &m_int);
-        ::sigaction(SIGTERM, nullptr, &m_term);
-#endif
-    }
-    ~GardeSignaux()
-    {
-#ifndef Q_OS_WIN
-        ::sigaction(SIGINT, &m_int, nullptr);
-        ::sigaction(SIGTERM, &m_term, nullptr);
-#endif
-    }
-    GardeSignaux(const GardeSignaux&) = delete;
-    GardeSignaux& operator=(const GardeSignaux&) = delete;
-
-private:
-#ifndef Q_OS_WIN
-    struct sigaction m_int {};
-    struct sigaction m_term {};
-#endif
 };
 
 } // namespace fb

@@ -1,5 +1,6 @@
 #include "firebird/Services.h"
 
+#include "systeme/Plateforme.h"
 #include "systeme/Texte.h"
 #include "firebird/FirebirdInterne.h"
 
@@ -38,12 +39,10 @@ quint32 entierVax(const unsigned char* p, int longueur)
 // A file name as the server's file system spells it. A server on this machine reads it in
 // the local encoding, as our own checks of that file do; a remote one (the product's
 // servers run Windows) in Windows-1252, like every other text of the client layer.
-QByteArray nomFichierServeur(const QString& fichier, [[maybe_unused]] const QString& connexion)
+QByteArray nomFichierServeur(const QString& fichier, const QString& connexion)
 {
-#ifndef Q_OS_WIN
-    if (ServiceManager::estCetteMachine(hoteDe(connexion)))
+    if (ServeurLocalLitNomsLocaux() && ServiceManager::estCetteMachine(hoteDe(connexion)))
         return QFile::encodeName(fichier);
-#endif
     return octets(fichier);
 }
 

@@ -7,6 +7,7 @@
 #include "journal/StructureTable.h"
 #include "journal/VerificationRetour.h"
 #include "firebird/Firebird.h"
+#include "systeme/Interruption.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,7 @@
 
 namespace {
 
-struct Interruption
+struct InterruptionVue
 {
 };
 
@@ -157,16 +158,22 @@ private:
 
 } // namespace
 
-Annulation::Annulation(fb::Database& base, QObject* parent) : QObject(parent), m_base(base)
+Annulation::Annulation(fb::Database& base, QObject* parent)
+    : QObject(parent), m_base(base), m_interruptionPropre(std::make_unique<Interruption>()),
+      m_interruption(m_interruptionPropre.get())
 {
 }
 
+Annulation::Annulation(fb::Database& base, Interruption& interruption, QObject* parent)
+    : QObject(parent), m_base(base), m_interruption(&interruption)
+{
+}
+
+Annulation::~Annulation() = default;
+
 void Annulation::interrompre()
 {
-    const std::lock_guard<std::mutex> verrou(m_verrou);
-    if (!m_enCours || m_interrompu.exchange(true))
-        return;
-    m_base.annulerOperation();
+    m_interruption->demander(0);
 }
 
 Annulation::Apercu Annulation::lire(const QString& journal)
@@ -202,15 +209,13 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
     r.finTraitement = lecture->finTraitement();
     if (!r.finTraitement)
         r.sansBloc = lecture->operationsSansBloc();
-    {
-        const std::lock_guard<std::mutex> verrou(m_verrou);
-        m_enCours = true;
-        m_interrompu = false;
-    }
+    m_interruption->ouvrir();
+    m_interruption->armer([this] { m_base.annulerOperation(); });
     fb::Transaction tr(m_base);
     tr.setParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
                   QStringLiteral("read_committed")});
     try {
+        verifierInterruption();   // asked before the undo began
         verifierBase(*lecture, journal, r);
         if (lecture->defait()) {
             r.issue = Issue::Refusee;
@@ -220,13 +225,13 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
         defaire(*lecture, journal, tr, r);
     } catch (const Abandon&) {
         // r says why.
-    } catch (const Interruption&) {
+    } catch (const InterruptionVue&) {
         r.issue = Issue::Interrompue;
     } catch (const ErreurLectureJournal& e) {
         r.issue = Issue::Illisible;
         r.erreur = e.texte();
     } catch (const DbError& e) {
-        r.issue = m_interrompu ? Issue::Interrompue : Issue::Erreur;
+        r.issue = interrompue() ? Issue::Interrompue : Issue::Erreur;
         r.erreur = e.texte();
     }
     if (r.issue == Issue::Faite && !simulation)
@@ -240,19 +245,25 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
         }
         r.lignes = 0;
     }
-    {
-        const std::lock_guard<std::mutex> verrou(m_verrou);
-        m_enCours = false;
-        if (m_interrompu)
-            m_base.oublierAnnulation();
-    }
+    m_interruption->desarmer();
+    if (m_interruption->demandee())
+        m_base.oublierAnnulation();
+    m_interruption->fermer();
     return r;
+}
+
+bool Annulation::interrompue() const
+{
+    if (!m_interruption->demandee())
+        return false;
+    m_interruption->voir();
+    return true;
 }
 
 void Annulation::verifierInterruption() const
 {
-    if (m_interrompu)
-        throw Interruption{};
+    if (interrompue())
+        throw InterruptionVue{};
 }
 
 void Annulation::verifierBase(const LectureJournal& lecture, const QString& journal, Resultat& r)
@@ -297,11 +308,7 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
         r.ecarts = verification.ecarts();
         r.nombreEcarts = verification.nombreEcarts();
     }
-    {
-        // No cancellation may reach the commit.
-        const std::lock_guard<std::mutex> verrou(m_verrou);
-        m_enCours = false;
-    }
+    m_interruption->desarmer();   // no cancellation may reach the commit
     verifierInterruption();
     if (!lecture.inchange()) {
         r.issue = Issue::Illisible;

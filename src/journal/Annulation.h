@@ -9,13 +9,13 @@
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
-#include <atomic>
-#include <mutex>
+#include <memory>
 
 namespace fb {
 class Database;
 class Transaction;
 }
+class Interruption;
 class LectureJournal;
 
 class Annulation : public QObject
@@ -69,6 +69,10 @@ public:
     static constexpr int kMaxConflits = 20;
 
     explicit Annulation(fb::Database& base, QObject* parent = nullptr);
+    // The undo stops on `interruption`'s requests (the window's, the command line's signals),
+    // one made before it started included.
+    Annulation(fb::Database& base, Interruption& interruption, QObject* parent = nullptr);
+    ~Annulation() override;
 
     Resultat annuler(const QString& journal, bool simulation);
 
@@ -91,6 +95,7 @@ Q_SIGNALS:
 private:
     // Raises the undo's interruption when it was asked for.
     void verifierInterruption() const;
+    bool interrompue() const;
     // The journal must be of the connected database.
     void verifierBase(const LectureJournal& lecture, const QString& journal, Resultat& r);
     // The rows put back on `tr`, which ends committed, or rolled back for a simulation.
@@ -100,7 +105,6 @@ private:
     bool dejaDefaite(const LectureJournal& lecture);
 
     fb::Database& m_base;
-    std::mutex m_verrou;
-    bool m_enCours = false;
-    std::atomic_bool m_interrompu{false};
+    std::unique_ptr<Interruption> m_interruptionPropre;   // when no front end gives one
+    Interruption* m_interruption = nullptr;
 };

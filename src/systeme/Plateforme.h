@@ -44,6 +44,15 @@ void* ChargerBibliotheque(const QString& chemin, QString& erreur);
 QString TexteErreurChargement(const QString& texteSysteme, const QString& fichier, unsigned long code);
 void* SymboleBibliotheque(void* bibliotheque, const char* nom, QString& erreur);
 
+// Before the client library's first use: the embedded engine keeps its lock files in
+// /tmp/firebird, a folder of the firebird group, and a user outside that group gets a private
+// one instead (FIREBIRD_LOCK); a folder chosen in FIREBIRD_LOCK is created. Nothing on Windows,
+// where the program reaches every database through a server.
+void PreparerDossierVerrous();
+// Whether a Firebird server on this machine reads file names in the local encoding (Linux's);
+// false on Windows, where it reads them in the ANSI code page like every other text.
+bool ServeurLocalLitNomsLocaux();
+
 // One file to the recycle bin, without any dialog; true when the system took it.
 bool EnvoyerCorbeilleSysteme(const QString& chemin);
 
@@ -54,6 +63,9 @@ QStringList ArgumentsProgramme(int argc, char* argv[]);
 // so (its output code page), whatever the workstation's code page.
 void PreparerConsole();
 
+// The window was asked for and no display can show it (Linux: neither DISPLAY nor
+// WAYLAND_DISPLAY, nor a platform chosen in QT_QPA_PLATFORM): Qt would abort. Never on Windows.
+bool AffichageAbsent();
 // The window was asked for, from a console that the program got for itself alone (double-click
 // on Windows): that console goes. Nothing elsewhere.
 void LibererConsolePropre();

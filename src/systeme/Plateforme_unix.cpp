@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -106,6 +107,34 @@ QStringList ArgumentsProgramme(int argc, char* argv[])
 }
 
 void PreparerConsole() {}
+
+bool AffichageAbsent()
+{
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void PreparerDossierVerrous()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) {
+        // The engine does not create a chosen folder itself.
+        QDir().mkpath(QFile::decodeName(qgetenv("FIREBIRD_LOCK")));
+        return;
+    }
+    const QByteArray defaut = "/tmp/firebird";
+    const bool existe = QFileInfo::exists(QString::fromLatin1(defaut));
+    const bool utilisable = existe ? ::access(defaut.constData(), W_OK | X_OK) == 0 : ::access("/tmp", W_OK | X_OK) == 0;
+    if (utilisable)
+        return;
+    const QString prive = QDir::tempPath() + QStringLiteral("/firebird-%1").arg(::getuid());
+    QDir().mkpath(prive);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(prive));
+}
+
+bool ServeurLocalLitNomsLocaux()
+{
+    return true;
+}
 
 void LibererConsolePropre() {}
 

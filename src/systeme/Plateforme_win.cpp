@@ -135,6 +135,18 @@ void PreparerConsole()
     ::SetConsoleOutputCP(CP_UTF8);
 }
 
+bool AffichageAbsent()
+{
+    return false;
+}
+
+void PreparerDossierVerrous() {}
+
+bool ServeurLocalLitNomsLocaux()
+{
+    return false;
+}
+
 void LibererConsolePropre()
 {
     // A console shared with no other process is the one Windows opened for our start.

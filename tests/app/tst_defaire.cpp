@@ -5,7 +5,7 @@
 #include "common/SessionEssai.h"
 #include "app/widgets/TfrmMain.h"
 #include "journal/Annulation.h"
-#include "batch/ControleurDefaire.h"
+#include "journal/ControleurDefaire.h"
 #include "journal/JournalAnnulation.h"
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"

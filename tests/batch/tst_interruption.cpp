@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -38,6 +39,15 @@ const QString kNettoyageLent = QStringLiteral(
     "DECLARE FIN TIMESTAMP; DECLARE I INTEGER = 0; "
     "BEGIN FIN = DATEADD(60 SECOND TO CAST('NOW' AS TIMESTAMP)); "
     "WHILE (CAST('NOW' AS TIMESTAMP) < FIN) DO I = I + 1; END");
+
+// While a run or an undo claims its centre, its commit waits as long as G_BARRIERE is above 0
+// (a sequence: every attachment sees its value at once, whatever its snapshot), 30 s at most.
+const QStringList kBarriere{
+    QStringLiteral("CREATE SEQUENCE G_BARRIERE"),
+    QStringLiteral("CREATE TRIGGER T_BARRIERE ON TRANSACTION COMMIT AS DECLARE FIN TIMESTAMP; BEGIN "
+                   "IF (RDB$GET_CONTEXT('USER_SESSION', 'MODULE_SPECIAL_TRAITEMENT') IS NOT NULL) THEN BEGIN "
+                   "FIN = DATEADD(30 SECOND TO CAST('NOW' AS TIMESTAMP)); "
+                   "WHILE (GEN_ID(G_BARRIERE, 0) > 0 AND CAST('NOW' AS TIMESTAMP) < FIN) DO FIN = FIN; END END")};
 
 const QString kDates = QStringLiteral("SELECT SUM(DATEDIFF(DAY FROM DATE '2000-01-01' TO ECHE_PROCHAINE)) FROM ECHEANCIER");
 
@@ -75,6 +85,25 @@ qint64 tempsProcesseur(qint64 pid)
     // After the name: state, then 10 fields up to utime and stime.
     const QList<QByteArray> champs = ligne.mid(ligne.lastIndexOf(')') + 2).split(' ');
     return champs.value(11).toLongLong() + champs.value(12).toLongLong();
+}
+
+// The dates, messages and entries as `base` reads them: what a work stopped before it began leaves.
+QStringList Figures(fb::Database& base)
+{
+    return {Valeur(base, kDates), Valeur(base, QStringLiteral("SELECT COUNT(*) FROM CLIENTS_MESSAGE")),
+            Valeur(base, QStringLiteral("SELECT COUNT(*) FROM ECHEANCIER WHERE ECHE_IDACT IS NULL"))};
+}
+
+// Whether process `pid` has a signal not yet handled.
+bool SignalEnAttente(qint64 pid)
+{
+    QFile etat(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!etat.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& ligne : etat.readAll().split('\n'))
+        if (ligne.startsWith("ShdPnd:"))
+            return ligne.mid(7).trimmed().toULongLong(nullptr, 16) != 0;
+    return false;
 }
 
 // Whether "--batch" (process `p`) runs inside trigger `nom` of the database `chemin`. Through a
@@ -156,7 +185,6 @@ class TestInterruption : public QObject
             return DeclencheurEnCours(surveillance, QStringLiteral("T_LENT"));
         }
 
-    private:
         // An attachment of the test's own to the run's database, the way the run reaches it.
         void ouvrirSurveillance(fb::Database& surveillance) const
         {
@@ -166,6 +194,7 @@ class TestInterruption : public QObject
                 OuvrirFichier(surveillance, e.chemin);
         }
 
+    private:
         const ServeurPrive* m_serveur;
     };
 
@@ -478,6 +507,125 @@ private Q_SLOTS:
         QVERIFY(apres.messages > 0);
         QVERIFY(apres.entrees > avant.entrees);
         QCOMPARE(apres.travail, 0);
+    }
+
+    // A request made before the work starts, while it claims its centre: the window's "Annuler"
+    // and the command line's signals, for a run and an undo. The work stops with nothing
+    // changed, and the command line says so with the signal's code.
+    void demandeAvantLeTravail_data()
+    {
+        QTest::addColumn<bool>("fenetre");
+        QTest::addColumn<bool>("defaire");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("code");
+        QTest::newRow("window, run") << true << false << 0 << 0;
+        QTest::newRow("window, undo") << true << true << 0 << 0;
+        QTest::newRow("--batch, SIGINT") << false << false << int(SIGINT) << 130;
+        QTest::newRow("--annuler, SIGINT") << false << true << int(SIGINT) << 130;
+        QTest::newRow("--annuler, SIGTERM") << false << true << int(SIGTERM) << 143;
+    }
+
+    void demandeAvantLeTravail()
+    {
+        QFETCH(bool, fenetre);
+        QFETCH(bool, defaire);
+        QFETCH(int, signal);
+        QFETCH(int, code);
+        fb::Database surveillance;
+        const auto barriere = [&](int pas) { Valeur(surveillance, QStringLiteral("SELECT GEN_ID(G_BARRIERE, %1) FROM RDB$DATABASE").arg(pas)); };
+        // The work has set its mark: it is at the claim's commit.
+        const auto atteinte = [&] {
+            return QTest::qWaitFor([&] {
+                return Valeur(surveillance, QStringLiteral("SELECT COUNT(*) FROM MON$CONTEXT_VARIABLES WHERE "
+                                                           "MON$VARIABLE_NAME = 'MODULE_SPECIAL_TRAITEMENT'"))
+                    != QLatin1String("0");
+            }, 30000);
+        };
+        if (fenetre) {
+            Fenetre w;
+            w.e.executer(QStringList{QStringLiteral("DROP TRIGGER T_LENT")} + kBarriere);
+            w.ouvrirSurveillance(surveillance);
+            const auto cliquer = [&](const char* nom) { QTest::mouseClick(w.f.findChild<QWidget*>(QLatin1String(nom)), Qt::LeftButton); };
+            if (defaire) {
+                cliquer("btnTraiter");
+                QTRY_VERIFY_WITH_TIMEOUT(!w.f.traitementEnCours(), 60000);
+                w.op.messages.clear();
+                w.op.reponseQuestion = true;
+            }
+            const QStringList avant = Figures(surveillance);
+            barriere(1);
+            cliquer(defaire ? "btnDefaire" : "btnTraiter");
+            QVERIFY(atteinte());
+            cliquer("btnAnnuler");
+            barriere(-1);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.f.traitementEnCours(), 30000);
+            if (defaire)
+                QCOMPARE(w.op.textes(QStringLiteral("erreur")), QStringList{QStringLiteral("Annulation interrompue : rien n'a été modifié.")});
+            else
+                QVERIFY2(w.op.textes(QStringLiteral("information")).value(0).startsWith(QStringLiteral("Traitement interrompu : 0 opération(s) terminée(s) sur 3.")),
+                         qPrintable(w.op.messages.value(0).texte));
+            QCOMPARE(Figures(surveillance), avant);
+            return;
+        }
+        const QString hote = qEnvironmentVariable("MSP_FBSERVER");
+        QVERIFY2(!hote.isEmpty(), "MSP_FBSERVER manque");
+        QTemporaryDir d;
+        BaseTemporaire base(qEnvironmentVariable("MSP_TESTDB"));
+        OuvrirParServeur(surveillance, hote, base.chemin);
+        for (const QString& sql : kBarriere) {
+            fb::Transaction tr(surveillance);
+            tr.start();
+            tr.executeImmediate(sql);
+            tr.commit();
+        }
+        ecrire(d.filePath(QStringLiteral("racine/Program/zeltoQ58.conf")),
+               QStringLiteral("[Configuration]\nServeur=0\n\n[Serveur0]\nIPServeur=%4\nPortDonnee=%5\nTemporaire=%1/\n"
+                              "Racine=%2/\nDernier=\nCentre=1001\nAlias=%3\nNom=TEST\nToken=\nNiveauDebug=0\n")
+                   .arg(d.filePath(QStringLiteral("temp")), d.filePath(QStringLiteral("racine")), base.chemin,
+                        hote.section(u'/', 0, 0), hote.section(u'/', 1))
+                   .toUtf8());
+        ecrire(d.filePath(QStringLiteral("job.ini")),
+               "[Selection]\nrgSource=2\n[Options]\ncbIncPrel=1\ncbMsg=1\nMemo1=Bonjour\ncbCreate=1\n");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* nom : {"HOME", "TEMP", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            env.insert(QLatin1String(nom), d.filePath(QStringLiteral("home")));
+        p.setProcessEnvironment(env);
+        const auto lancer = [&](const QStringList& arguments) {
+            p.start(qEnvironmentVariable("MSP_BINARY_DIR") + QStringLiteral("/module-special"),
+                    QStringList{QStringLiteral("--racine"), d.filePath(QStringLiteral("racine/Program"))} + arguments);
+            return p.waitForStarted();
+        };
+        QStringList arguments{QStringLiteral("--batch"), d.filePath(QStringLiteral("job.ini"))};
+        if (defaire) {
+            QVERIFY(lancer(arguments) && p.waitForFinished(60000));
+            const QString sortie = QString::fromUtf8(p.readAllStandardOutput());
+            QVERIFY2(p.exitCode() == 0, qPrintable(sortie + QString::fromUtf8(p.readAllStandardError())));
+            arguments = {QStringLiteral("--annuler"),
+                         QRegularExpression(QStringLiteral("^Journal d'annulation : (.+)$"), QRegularExpression::MultilineOption)
+                             .match(sortie).captured(1)};
+        }
+        const QStringList avant = Figures(surveillance);
+        barriere(1);
+        QVERIFY(lancer(arguments));
+        QVERIFY(atteinte());
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(QTest::qWaitFor([&] { return !SignalEnAttente(p.processId()); }, 10000));
+        barriere(-1);
+        const bool fini = p.waitForFinished(30000);
+        if (!fini) {
+            p.kill();
+            p.waitForFinished();
+        }
+        const QString sortie = QString::fromUtf8(p.readAllStandardOutput());
+        const QString erreurs = QString::fromUtf8(p.readAllStandardError());
+        const QString texte = QStringLiteral("exit %1\n%2\n%3").arg(p.exitCode()).arg(sortie, erreurs);
+        QVERIFY2(fini && p.exitStatus() == QProcess::NormalExit && p.exitCode() == code, qPrintable(texte));
+        if (defaire)
+            QVERIFY2(erreurs.contains(QStringLiteral("Annulation interrompue : rien n'a été modifié.")), qPrintable(texte));
+        else
+            QVERIFY2(sortie.startsWith(QStringLiteral("Traitement interrompu : 0 opération(s) terminée(s) sur 3.")), qPrintable(texte));
+        QCOMPARE(Figures(surveillance), avant);
     }
 
     void signauxDuLot_data()

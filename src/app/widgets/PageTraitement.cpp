@@ -4,11 +4,12 @@
 #include "kit/widgets/LabelBouton.h"
 #include "app/widgets/PanneauSauvegarde.h"
 #include "app/OperateurRelais.h"
-#include "batch/ControleurDefaire.h"
+#include "journal/ControleurDefaire.h"
 #include "journal/JournalAnnulation.h"
 #include "batch/ControleurSelection.h"
 #include "batch/Traitement.h"
 #include "firebird/DbError.h"
+#include "systeme/Interruption.h"
 
 #include <QAction>
 #include <QApplication>
@@ -227,6 +228,7 @@ void PageTraitement::lancer(bool simulation)
     m_simulation = simulation;
     m_annulation = false;
     m_sauvegardeEnCours = false;
+    m_traitement->interruption().ouvrir();   // "Annuler" reaches the run however early
     demarrer([this, simulation] {
         const Traitement::Resultat r = simulation ? m_traitement->simuler() : m_traitement->btnTraiterClick();
         m_issue = int(r.issue);

@@ -12,7 +12,7 @@
 #include "journal/JournalAnnulation.h"
 #include "app/OperateurRelais.h"
 #include "operator/OperatorInterface.h"
-#include "batch/ControleurDefaire.h"
+#include "journal/ControleurDefaire.h"
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
 #include "batch/Traitement.h"

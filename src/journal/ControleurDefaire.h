@@ -3,6 +3,7 @@
 // takes back, the question before any undo, and the undo itself on the thread that owns the
 // connection, its outcome told to the operator. The page only wires it.
 #include "journal/Annulation.h"
+#include "systeme/Interruption.h"
 
 #include <QObject>
 #include <QString>
@@ -54,8 +55,6 @@ private:
     Session& m_session;
     OperatorInterface& m_operateur;
     mutable std::mutex m_verrou;
-    QString m_dernier;                   // canonical path
-    Annulation* m_annulation = nullptr;  // the one in progress
-    bool m_enCours = false;
-    bool m_interrompu = false;
+    QString m_dernier;   // canonical path
+    Interruption m_interruption{false};
 };

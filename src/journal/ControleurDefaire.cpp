@@ -1,4 +1,4 @@
-#include "batch/ControleurDefaire.h"
+#include "journal/ControleurDefaire.h"
 
 #include "journal/LectureJournal.h"
 #include "db/ComptesModifications.h"
@@ -70,28 +70,17 @@ bool ControleurDefaire::confirmer(const QString& journal)
 
 void ControleurDefaire::commencer()
 {
-    const std::lock_guard<std::mutex> verrou(m_verrou);
-    m_enCours = true;
-    m_interrompu = false;
+    m_interruption.ouvrir();
 }
 
 void ControleurDefaire::interrompre()
 {
-    const std::lock_guard<std::mutex> verrou(m_verrou);
-    if (!m_enCours || m_interrompu)
-        return;
-    m_interrompu = true;
-    if (m_annulation)
-        m_annulation->interrompre();
+    m_interruption.demander(0);
 }
 
 Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
 {
-    const auto fin = qScopeGuard([this] {
-        const std::lock_guard<std::mutex> verrou(m_verrou);
-        m_annulation = nullptr;
-        m_enCours = false;
-    });
+    const auto fin = qScopeGuard([this] { m_interruption.fermer(); });
     Annulation::Resultat r;
     if (!pret(r))
         return r;
@@ -120,11 +109,7 @@ bool ControleurDefaire::pret(Annulation::Resultat& r)
         m_operateur.erreur(r.erreur);
         return false;
     }
-    const bool interrompu = [this] {
-        const std::lock_guard<std::mutex> verrou(m_verrou);
-        return m_interrompu;
-    }();
-    if (interrompu) {
+    if (m_interruption.demandee()) {
         r.issue = Annulation::Issue::Interrompue;
         rendreCompte(r);
         return false;
@@ -155,29 +140,10 @@ bool ControleurDefaire::reserver(OccupationCentre& occupation, const QString& jo
 
 Annulation::Resultat ControleurDefaire::annuler(const QString& journal)
 {
-    Annulation annulation(m_session.dbZelto);
-    {
-        const std::lock_guard<std::mutex> verrou(m_verrou);
-        m_annulation = &annulation;
-    }
-    // A request made before the undo had begun is lost by it: made again at its first step.
-    connect(&annulation, &Annulation::progression, this,
-            [this, &annulation](qint64 faites, qint64 total) {
-                {
-                    const std::lock_guard<std::mutex> verrou(m_verrou);
-                    if (m_interrompu)
-                        annulation.interrompre();
-                }
-                Q_EMIT progression(faites, total);
-            },
-            Qt::DirectConnection);
+    Annulation annulation(m_session.dbZelto, m_interruption);
+    connect(&annulation, &Annulation::progression, this, &ControleurDefaire::progression, Qt::DirectConnection);
     m_operateur.statut(QStringLiteral("Annulation du traitement..."));
     const Annulation::Resultat r = annulation.annuler(journal, false);
-    {
-        // The undo is over: an interruption from now on has nothing to reach.
-        const std::lock_guard<std::mutex> verrou(m_verrou);
-        m_annulation = nullptr;
-    }
     if (r.issue == Annulation::Issue::Erreur)
         m_session.connexionAVerifier = true;
     if (r.issue == Annulation::Issue::Faite) {
