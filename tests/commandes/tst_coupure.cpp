@@ -36,60 +36,50 @@ private Q_SLOTS:
 
 void TestCoupure::coupee_data()
 {
-    QTest::addColumn<QByteArray>("source");       // the job's selection section, "" for no run
-    QTest::addColumn<bool>("runAvant");           // a real run of messages before the cut
-    QTest::addColumn<QString>("piege");           // the trigger that ends the attachment (%1: the cut)
-    QTest::addColumn<QString>("commande");        // batch, annuler or doublons
-    QTest::addColumn<bool>("attente");            // ended from outside while it waits on a held row
-
-    const QString insertionTravail = QStringLiteral(
-        "CREATE TRIGGER T_COUPURE FOR T_CLIENTS_PRESENTS BEFORE INSERT AS BEGIN %1 END");
-    QTest::newRow("loading the CSV selection") << QByteArray("rgSource=0\n") << false << insertionTravail << "batch" << false;
-    // The load first removes rows of its tag: one held by another user makes it wait, and an
-    // administrator ends the waiting attachment.
-    QTest::newRow("waiting on a held row before the load") << QByteArray("rgSource=0\n") << false << QString() << "batch"
-                                                           << true;
-    QTest::newRow("loading the active clients") << QByteArray("rgSource=2\n") << false << insertionTravail << "batch" << false;
+    // The command (--batch with the CSV or the active clients, --annuler of a run of messages,
+    // --doublons) and the trigger that ends its attachment (%1: the cut), none for an attachment
+    // ended while it waits on a held row.
+    QTest::addColumn<QString>("commande");
+    QTest::addColumn<QString>("piege");
+    const QString travail = QStringLiteral("CREATE TRIGGER T_COUPURE FOR T_CLIENTS_PRESENTS BEFORE INSERT AS BEGIN %1 END");
+    QTest::newRow("loading the CSV selection") << "csv" << travail;
+    QTest::newRow("loading the active clients") << "actifs" << travail;
+    // The load first removes rows of its tag: one that another user holds makes it wait.
+    QTest::newRow("waiting on a held row before the load") << "csv" << QString();
     QTest::newRow("a run's statement")
-        << QByteArray("rgSource=0\n") << false
-        << QStringLiteral("CREATE TRIGGER T_COUPURE FOR CLIENTS_MESSAGE BEFORE INSERT AS BEGIN %1 END") << "batch" << false;
-    QTest::newRow("the undo") << QByteArray() << true
-                              << QStringLiteral("CREATE TRIGGER T_COUPURE FOR CLIENTS_MESSAGE BEFORE DELETE AS BEGIN %1 END")
-                              << "annuler" << false;
-    // The overlap page first writes its procedure again, then reads it.
+        << "csv" << QStringLiteral("CREATE TRIGGER T_COUPURE FOR CLIENTS_MESSAGE BEFORE INSERT AS BEGIN %1 END");
+    QTest::newRow("the undo") << "annuler"
+                              << QStringLiteral("CREATE TRIGGER T_COUPURE FOR CLIENTS_MESSAGE BEFORE DELETE AS BEGIN %1 END");
+    // The overlap page writes its procedure again, then reads it.
     QTest::newRow("the overlap query")
-        << QByteArray() << false
-        << QStringLiteral("CREATE TRIGGER T_COUPURE AFTER ANY DDL STATEMENT AS BEGIN "
-                          "IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') = 'ECHEANCES_DOUBLONS') THEN BEGIN %1 END END")
-        << "doublons" << false;
+        << "doublons"
+        << QStringLiteral("CREATE TRIGGER T_COUPURE AFTER ANY DDL STATEMENT AS BEGIN IF (RDB$GET_CONTEXT('DDL_TRIGGER', "
+                          "'OBJECT_NAME') = 'ECHEANCES_DOUBLONS') THEN BEGIN %1 END END");
 }
 
 void TestCoupure::coupee()
 {
-    QFETCH(QByteArray, source);
-    QFETCH(bool, runAvant);
-    QFETCH(QString, piege);
     QFETCH(QString, commande);
-    QFETCH(bool, attente);
+    QFETCH(QString, piege);
 
     const QString serveur = qEnvironmentVariable("MSP_FBSERVER");
     QVERIFY2(!serveur.isEmpty(), "MSP_FBSERVER manque");
     ProgrammeEssai e;
     BaseTemporaire base(qEnvironmentVariable("MSP_TESTDB"));
     e.configurer(base.chemin, serveur.section(u'/', 0, 0), serveur.section(u'/', 1).toInt());
-    const QString clients = e.ecrireClients(base);
-    const auto lot = [&](const QByteArray& selection) {
-        ProgrammeEssai::ecrire(e.d(QStringLiteral("lot.ini")),
-                               "[Selection]\n" + selection + "JvFilenameEdit1=" + clients.toUtf8() + "\n" + kMessages);
-        return QStringList{QStringLiteral("--batch"), e.d(QStringLiteral("lot.ini")), QStringLiteral("--yes")};
-    };
-    QString journal;
-    if (runAvant) {
-        const auto r = e.lancer(lot("rgSource=0\n"));
+    const QByteArray source = commande == QLatin1String("actifs") ? "2" : "0";
+    ProgrammeEssai::ecrire(e.d(QStringLiteral("lot.ini")), "[Selection]\nrgSource=" + source + "\nJvFilenameEdit1="
+                                                               + e.ecrireClients(base).toUtf8() + "\n" + kMessages);
+    QStringList arguments{QStringLiteral("--batch"), e.d(QStringLiteral("lot.ini")), QStringLiteral("--yes")};
+    if (commande == QLatin1String("annuler")) {
+        const auto r = e.lancer(arguments);
         QVERIFY2(r.code == 0, qPrintable(r.sortie + r.erreurs));
-        journal = QRegularExpression(QStringLiteral("^Journal d'annulation : (.+)$"), QRegularExpression::MultilineOption)
-                      .match(r.sortie)
-                      .captured(1);
+        arguments = QStringList{QStringLiteral("--annuler"),
+                                QRegularExpression(QStringLiteral("^Journal d'annulation : (.+)$"), QRegularExpression::MultilineOption)
+                                    .match(r.sortie)
+                                    .captured(1)};
+    } else if (commande == QLatin1String("doublons")) {
+        arguments = QStringList{QStringLiteral("--doublons"), e.d(QStringLiteral("doublons.csv"))};
     }
     fb::Database admin;
     OuvrirParServeur(admin, serveur, base.chemin);
@@ -100,6 +90,7 @@ void TestCoupure::coupee()
         tr.commit();
     }
     fb::Transaction tenue(admin);
+    const bool attente = piege.isEmpty();
     if (attente) {
         fb::Transaction tr(admin);
         tr.start();
@@ -110,13 +101,6 @@ void TestCoupure::coupee()
         tenue.executeImmediate(QStringLiteral("UPDATE T_CLIENTS_PRESENTS SET TCPR_NOM_PRENOM = 'tenue' WHERE TCPR_IDCTR = 10010"));
     }
 
-    QStringList arguments;
-    if (commande == QLatin1String("batch"))
-        arguments = lot(source);
-    else if (commande == QLatin1String("annuler"))
-        arguments = {QStringLiteral("--annuler"), journal};
-    else
-        arguments = {QStringLiteral("--doublons"), e.d(QStringLiteral("doublons.csv"))};
     ProgrammeEssai::Resultat r;
     if (attente) {
         QProcess p;
