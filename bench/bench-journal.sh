@@ -14,26 +14,10 @@
 # as WORKDIR/modele-N.fdb and kept, so that a second run in the same WORKDIR only copies it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${MSP_BUILD_DIR:-$top/build}
-work=${1:-$(mktemp -d)}
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-[ -x "$build/module-special" ] && [ -x "$build/testdb/testdb-generer" ] || {
-  echo "build first: cmake --build $build --target module-special testdb-generer" >&2; exit 1; }
-export MSP_TESTDB_GENERER=$build/testdb/testdb-generer
-export MSP_TESTDB_TODAY=2026-12-10   # the job's dates fall where the generated data has debits
-export FIREBIRD_LOCK=$work/lock
-mkdir -p "$FIREBIRD_LOCK"
-
 source "$top/bench/lot-commun.sh"
+bench_debut "${1:-}"
 
 now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
-
-base_de() { # base_de CLIENTS: a fresh copy of the database of that size, built once
-  local n=$1
-  [ -f "$work/modele-$n.fdb" ] || bash "$top/testdb/make-testdb.sh" "$work/modele-$n.fdb" "$n" 1 >/dev/null
-  cp "$work/modele-$n.fdb" "$work/journal-$n.fdb"
-}
 
 run_batch() { # run_batch LABEL DB CSV: prints "LABEL run_ms journal_ms rows peak_kb"
   local label=$1 db=$2 csv=$3 root=$work/racine-$1 home=$work/home-$1 temp=$work/temp-$1 t0 t1
@@ -60,20 +44,13 @@ run_batch() { # run_batch LABEL DB CSV: prints "LABEL run_ms journal_ms rows pea
               print l ":" s }' >>"$work/replis.txt"
 }
 
-clients_csv() { # clients_csv DB CSV [COUNT]: every client number, or COUNT of them spread out
-  echo "SELECT CLI_ID FROM CLIENTS ORDER BY CLI_ID;" | isql-fb -q -user SYSDBA "$1" \
-    | awk -v k="${3:-0}" 'NF == 1 && $1 ~ /^[0-9]+$/ { id[++n] = $1 }
-        END { step = k > 0 ? int(n / k) : 1; c = 0
-              for (i = 1; i <= n && (k == 0 || c < k); i += step) { printf "%s\r\n", id[i]; ++c } }' >"$2"
-}
-
 : >"$work/replis.txt"
 {
-  base_de 10000
+  base_de 10000 "$work/journal-10000.fdb"
   clients_csv "$work/journal-10000.fdb" "$work/clients-10000.csv"
   run_batch 10000 "$work/journal-10000.fdb" "$work/clients-10000.csv"
   rm -f "$work/journal-10000.fdb"
-  base_de 100000
+  base_de 100000 "$work/journal-100000.fdb"
   clients_csv "$work/journal-100000.fdb" "$work/clients-10-of-100000.csv" 10
   clients_csv "$work/journal-100000.fdb" "$work/clients-100000.csv"
   run_batch 10-of-100000 "$work/journal-100000.fdb" "$work/clients-10-of-100000.csv"

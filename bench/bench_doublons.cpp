@@ -4,16 +4,14 @@
 // runs it on 1,000 and 100,000 overlapping rows in separate processes and prints the ratios.
 //
 //   bench_doublons RACINE      (QT_QPA_PLATFORM=offscreen; HOME and TEMP of the run)
-#include "commandes/ConsoleOperator.h"
+#include "BancFenetre.h"
+
 #include "kit/widgets/DBGridColor.h"
 #include "app/widgets/TfrmMain.h"
-#include "systeme/Environnement.h"
 #include "db/Connexion.h"
-#include "db/Session.h"
 #include "overlap/ControleurDoublons.h"
 #include "overlap/ModeleEcheances.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -34,41 +32,17 @@ long picMemoire()
     return -1;
 }
 
-class Peinture : public QObject
-{
-public:
-    bool peinte = false;
-    bool armee = false;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (armee && e->type() == QEvent::Paint) {
-            const bool r = QObject::eventFilter(o, e);
-            peinte = true;
-            return r;
-        }
-        return QObject::eventFilter(o, e);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_doublons RACINE\n");
+    if (!BancFenetre::racineDonnee(argc, "bench_doublons"))
         return 2;
-    }
-    QApplication app(argc, argv);
-    DefinirDossierExecutable(QString::fromLocal8Bit(argv[1]));
-    fb::FinClient fin;
-    Session session;
-    ConsoleOperator operateur;
+    BancFenetre banc(argc, argv);
     TfrmMain fenetre;
     fenetre.Timer1()->stop();
-    fenetre.installerPageDoublons(session, operateur);
-    if (!OuvrirConnexionAuDemarrage(session, operateur))
+    fenetre.installerPageDoublons(banc.session, banc.operateur);
+    if (!OuvrirConnexionAuDemarrage(banc.session, banc.operateur))
         return 2;
     fenetre.show();
     QApplication::processEvents();

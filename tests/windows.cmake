@@ -49,6 +49,7 @@ set(msp_linux_seulement
   "app_operateur|not run under Wine yet: a box answered with Enter gives another code there"
   "commandes_historique|not run under Wine yet: the journal folder is the Wine prefix's, which the suites share"
   "app_historique|not run under Wine yet: the journal folder is the Wine prefix's, which the suites share"
+  "commandes_coupure|not run under Wine yet: a connection cut goes unnoticed there (as in batch_chargement_serveur), and the undo's journal folder is the Wine prefix's"
   "rapport_commande|not run under Wine yet: it reads the PDF with pdftotext, a Linux program the Windows test cannot start")
 set_property(GLOBAL PROPERTY msp_suites_linux "")
 

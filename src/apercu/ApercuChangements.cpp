@@ -1,5 +1,7 @@
 #include "apercu/ApercuChangements.h"
 
+#include "apercu/NomsClients.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -115,9 +117,8 @@ class ApercuChangements::Recepteur : public RecepteurLignes
 {
 public:
     Recepteur(ApercuChangements& a, const QString& modele, fb::Database& base, fb::Transaction& execution)
-        : m_a(a), m_modele(modele), m_noms(base, execution)
+        : m_a(a), m_modele(modele), m_noms(base, execution, a.m_noms)
     {
-        m_noms.setSql(QStringLiteral("SELECT CLI_NOM, CLI_PRENOM FROM CLIENTS WHERE CLI_ID = :ID"));
         if (!m_a.m_operation.resize(0) || !m_a.m_operation.seek(0))
             m_a.echecFichier(m_a.m_operation);
     }
@@ -219,29 +220,6 @@ private:
         return position;
     }
 
-    QString nom(const StructureTable& s, const QList<Cellule>& image, QString& client)
-    {
-        int colonne = -1;
-        for (const QString& c : colonnesClient())
-            if ((colonne = int(s.colonnes.indexOf(c))) >= 0)
-                break;
-        if (colonne < 0 || image.value(colonne).nul)
-            return {};
-        client = texteCellule(image.at(colonne));
-        const qint64 id = client.toLongLong();
-        const auto connu = m_a.m_noms.constFind(id);
-        if (connu != m_a.m_noms.cend())
-            return *connu;
-        QStringList parties;
-        m_noms.setParam(QStringLiteral("ID"), id);
-        m_noms.execute();
-        if (!m_noms.eof())
-            parties << m_noms.asString(0).trimmed() << m_noms.asString(1).trimmed();
-        m_noms.close();
-        parties.removeAll(QString());
-        return m_a.m_noms[id] = parties.join(QLatin1Char(' '));
-    }
-
     void comparer(const StructureTable& s, const QString& id, const QByteArray& dbKey, const QList<Cellule>& avant,
                   const QList<Cellule>& apres)
     {
@@ -253,7 +231,7 @@ private:
         l.apres = image;
         l.dbKey = dbKey;
         QString client;
-        const QString nomClient = nom(s, image, client);
+        const QString nomClient = m_noms.nom(s, image, client);
         const QString nature = avant.isEmpty()   ? QStringLiteral("ajout")
                                : apres.isEmpty() ? QStringLiteral("suppression")
                                                  : QStringLiteral("modification");
@@ -281,7 +259,7 @@ private:
 
     ApercuChangements& m_a;
     QString m_modele;
-    fb::Query m_noms;
+    NomsClients m_noms;
     QSet<QString> m_vus;
     QList<Bloc> m_blocs;
 };

@@ -76,7 +76,14 @@ DbError versDbError(const Client::Impl& c, const IStatus* statut)
     }
     DbError e(lignes.join(QLatin1Char('\n')), code, QString::fromLatin1(etat, int(qstrnlen(etat, 5))));
     e.setCodes(codes);
-    return e;
+    if (!e.attachementCoupe())
+        return e;
+    // Whatever statement met the ended attachment, the operator reads that first; the server's
+    // words ("connection shutdown") follow.
+    lignes.prepend(DbError::texteAttachementCoupe());
+    DbError coupe(lignes.join(QLatin1Char('\n')), code, e.sqlState());
+    coupe.setCodes(codes);
+    return coupe;
 }
 
 QByteArray configurationFournisseur(const Client::Impl& c, bool local)

@@ -31,6 +31,23 @@ public:
                 return true;
         return false;
     }
+    // The attachment was ended while it was open (an administrator deleting it from the
+    // monitoring tables, a shutdown of the database or server, a network cut): codes no failed
+    // connection attempt gives, unlike isc_network_error or isc_shutdown.
+    bool attachementCoupe() const
+    {
+        // isc_conn_lost, isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_att_shutdown
+        for (const qint64 c : {335544648LL, 335544726LL, 335544727LL, 335544741LL, 335544856LL})
+            if (aCode(c))
+                return true;
+        return false;
+    }
+    // The first line of such a failure's text, before the server's own.
+    static QString texteAttachementCoupe()
+    {
+        return QStringLiteral("La connexion au serveur de données a été coupée de l'extérieur (un administrateur "
+                              "l'a fermée, la base ou le serveur a été arrêté, ou le réseau est tombé).");
+    }
     void setCodes(const QList<qint64>& codes) { m_codes = codes; }
 
     // The text with every line ended by CR LF (the form error handlers and boxes expect).

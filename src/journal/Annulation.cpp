@@ -7,9 +7,11 @@
 #include "journal/StructureTable.h"
 #include "journal/VerificationRetour.h"
 #include "firebird/Firebird.h"
+#include "config/Journal.h"
 #include "systeme/Interruption.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -304,7 +306,11 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
     r.comptes = ComptesModifications::difference(avant, ComptesModifications::lire(m_base));
     if (r.nombreConflits == 0) {
         verifierInterruption();
+        QElapsedTimer duree;
+        duree.start();
         verification.verifier(r.comptes);
+        // What the check costs the undo, for the benchmark that weighs it against the rest.
+        EcrireLog(QStringLiteral("Annulation : vérification de son propre travail en %1 ms").arg(duree.elapsed()), 20);
         r.ecarts = verification.ecarts();
         r.nombreEcarts = verification.nombreEcarts();
     }

@@ -3,6 +3,7 @@
 #include "batch/Operations.h"
 #include "batch/ValeursOptions.h"
 #include "apercu/ApercuChangements.h"
+#include "apercu/NomsClients.h"
 #include "journal/EmpreinteLigne.h"
 #include "journal/Cellule.h"
 #include "journal/HistoriqueJournaux.h"
@@ -155,9 +156,8 @@ class Lignes
 {
 public:
     Lignes(fb::Database& base, fb::Transaction& tr, StructuresTables& structures)
-        : m_base(base), m_tr(tr), m_structures(structures), m_noms(base, tr)
+        : m_base(base), m_tr(tr), m_structures(structures), m_noms(base, tr, m_nomsLus)
     {
-        m_noms.setSql(QStringLiteral("SELECT CLI_NOM, CLI_PRENOM FROM CLIENTS WHERE CLI_ID = :ID"));
     }
 
     // The lines of one block, in table, key and column order.
@@ -235,7 +235,7 @@ private:
                 const int j = int(i.colonnes.indexOf(s.colonnes.at(k)));
                 avant << cellule(k, j >= 0 ? i.valeurs.at(j) : std::nullopt);
             }
-            nom = nomClient(s, avant, client);
+            nom = m_noms.nom(s, avant, client);
             for (int k = 0; k < s.colonnes.size(); ++k)
                 if (!avant.at(k).nul)
                     r << debut(QStringLiteral("suppression"))
@@ -250,7 +250,7 @@ private:
                 r << debut(QStringLiteral("ajout")) + QStringList{QString(), QString(), ContenuRapport::inconnue()};
                 break;
             }
-            nom = nomClient(s, image.valeurs, client);
+            nom = m_noms.nom(s, image.valeurs, client);
             for (int k = 0; k < s.colonnes.size(); ++k)
                 if (!image.valeurs.at(k).nul)
                     r << debut(QStringLiteral("ajout"))
@@ -258,7 +258,7 @@ private:
             break;
         case InstructionJournal::Genre::Retablir: {
             if (image.etat == Image::Etat::Presente)
-                nom = nomClient(s, image.valeurs, client);
+                nom = m_noms.nom(s, image.valeurs, client);
             // The image before the block: the one after with the journal's old values, known only
             // when the one after is.
             Image avant = laissee ? image : Image{};
@@ -340,34 +340,11 @@ private:
         return image;
     }
 
-    QString nomClient(const StructureTable& s, const QList<Cellule>& image, QString& client)
-    {
-        int colonne = -1;
-        for (const QString& c : ApercuChangements::colonnesClient())
-            if ((colonne = int(s.colonnes.indexOf(c))) >= 0)
-                break;
-        if (colonne < 0 || image.value(colonne).nul)
-            return {};
-        client = ApercuChangements::texteValeur(image.at(colonne));
-        const qint64 id = client.toLongLong();
-        const auto connu = m_nomsLus.constFind(id);
-        if (connu != m_nomsLus.cend())
-            return *connu;
-        QStringList parties;
-        m_noms.setParam(QStringLiteral("ID"), id);
-        m_noms.execute();
-        if (!m_noms.eof())
-            parties << m_noms.asString(0).trimmed() << m_noms.asString(1).trimmed();
-        m_noms.close();
-        parties.removeAll(QString());
-        return m_nomsLus[id] = parties.join(QLatin1Char(' '));
-    }
-
     fb::Database& m_base;
     fb::Transaction& m_tr;
     StructuresTables& m_structures;
-    fb::Query m_noms;
-    QHash<qint64, QString> m_nomsLus;
+    QHash<qint64, QString> m_nomsLus;   // before m_noms, which keeps a reference to it
+    NomsClients m_noms;
     QHash<QString, QList<fb::TypeColonne>> m_types;
     QHash<QString, Image> m_avant;   // each row's image before the blocks read so far
     std::map<QString, std::unique_ptr<fb::Query>> m_requetes;

@@ -470,8 +470,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!w.f.traitementEnCours(), 60000);
         const QStringList erreurs = w.op.textes(QStringLiteral("erreur"));
         QCOMPARE(erreurs.size(), 1);
-        QVERIFY2(erreurs.at(0).startsWith(QStringLiteral("Le traitement s'est arrêté sur une erreur inattendue :\r\n"
-                                                         "Error writing data to the connection.")),
+        QVERIFY2(erreurs.at(0).startsWith(QStringLiteral("Le traitement s'est arrêté sur une erreur inattendue :\r\n")
+                                          + DbError::texteAttachementCoupe()
+                                          + QStringLiteral("\r\nError writing data to the connection.")),
                  qPrintable(erreurs.at(0)));
         // What is committed and what is not, and the undo before any new run, offered on the page.
         for (const QString& attendu :
