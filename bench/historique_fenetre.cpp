@@ -11,7 +11,7 @@
 #include "rapport/widgets/FenetreHistorique.h"
 #include "journal/HistoriqueJournaux.h"
 #include "config/FichierConfig.h"
-#include "journal/JournalAnnulation.h"
+#include "journal/FichierJournal.h"
 #include "db/Connexion.h"
 
 #include <QElapsedTimer>
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer chrono;
     chrono.start();
-    const QString dossier = journal_annulation::dossier();
+    const QString dossier = fichier_journal::dossier();
     const QStringList journaux = dossier.isEmpty() ? QStringList() : historique::journaux(dossier);
     FenetreHistorique fenetre(journaux, [&banc] { return &banc.session.dbZelto; }, banc.operateur);
     Peinture peinture;

@@ -25,7 +25,7 @@ void Traitement::demarrerInterruption()
     // The session's flag first: the statement the cancellation fails is then no error line.
     m_interruption->armer([this] {
         m_session.interruption = true;
-        m_session.dbZelto.annulerOperation();
+        m_session.dbZelto.interrompreOperation();
     });
 }
 
@@ -34,16 +34,16 @@ bool Traitement::interrompu() const
     return m_session.interruption;
 }
 
-void Traitement::oublierAnnulation()
+void Traitement::oublierInterruption()
 {
     m_interruption->voir();
-    m_session.dbZelto.oublierAnnulation();
+    m_session.dbZelto.oublierInterruption();
 }
 
 void Traitement::finExecution()
 {
     m_interruption->desarmer();
     if (m_session.interruption.exchange(false))
-        m_session.dbZelto.oublierAnnulation();
+        m_session.dbZelto.oublierInterruption();
     m_interruption->fermer();
 }

@@ -47,7 +47,7 @@ void Interruption::armer(std::function<void()> annuler)
     std::unique_lock<std::mutex> verrou(m_verrou);
     arreterRelance(verrou);
     m_armee = true;
-    m_annuler = std::move(annuler);
+    m_interrompre = std::move(annuler);
     envoyer();
     m_changement.notify_all();
 }
@@ -56,7 +56,7 @@ void Interruption::desarmer()
 {
     std::unique_lock<std::mutex> verrou(m_verrou);
     arreterRelance(verrou);
-    m_annuler = nullptr;
+    m_interrompre = nullptr;
 }
 
 void Interruption::voir()
@@ -93,15 +93,15 @@ int Interruption::codeSortie(int signal)
 
 void Interruption::envoyer()
 {
-    if (!m_demandee || m_vue || !m_armee || !m_annuler)
+    if (!m_demandee || m_vue || !m_armee || !m_interrompre)
         return;
-    m_annuler();
+    m_interrompre();
     if (m_relance.joinable())
         return;
     m_relance = std::thread([this] {
         std::unique_lock<std::mutex> verrou(m_verrou);
         while (!m_changement.wait_for(verrou, std::chrono::milliseconds(100), [this] { return m_vue || !m_armee; }))
-            m_annuler();
+            m_interrompre();
     });
 }
 

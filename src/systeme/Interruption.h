@@ -65,6 +65,6 @@ private:
     bool m_vue = false;
     bool m_armee = false;
     int m_signal = 0;
-    std::function<void()> m_annuler;
+    std::function<void()> m_interrompre;
     std::thread m_relance;
 };

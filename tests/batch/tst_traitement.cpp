@@ -187,7 +187,7 @@ void TestTraitement::debitsNegatifs()
                          "Rien n'a été modifié : revoyez la valeur ou la plage des montants."});
     QCOMPARE(lu("SELECT COUNT(*) || '/' || SUM(ECHE_MONTANT) FROM ECHEANCIER WHERE ECHE_IDCLI = 900001"), "4/150.00");
     QCOMPARE(l.n("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010"), 0);
-    QVERIFY(r.journalAnnulation.isEmpty());
+    QVERIFY(r.journal.isEmpty());
     QVERIFY(!l.essai.session.trZelto.isActive());
 }
 
@@ -403,7 +403,7 @@ void TestTraitement::blocEnErreurEtJournaux()
         QCOMPARE(r.lignesComptes(), QStringList{"mSQL3 ECHEANCIER : 3 ajout(s), 0 modification(s), 0 suppression(s)"});
         QCOMPARE(l.n("SELECT COUNT(*) FROM CLIENTS_MESSAGE"), 0);
         QCOMPARE(l.n("SELECT COUNT(*) FROM ECHEANCIER WHERE ECHE_IDACT IS NULL"), 3 * run);
-        QFile journal(r.journal);
+        QFile journal(r.compteRendu);
         QVERIFY(journal.open(QIODevice::ReadOnly));
         QCOMPARE(journal.readAll(), r.lignesErreur.at(0).toUtf8() + "\r\n");
     }
@@ -436,7 +436,7 @@ void TestTraitement::erreurInattendue()
     QCOMPARE(erreurs.size(), 1);
     QVERIFY2(erreurs.at(0).contains(QStringLiteral("table de travail verrouillée")), qPrintable(erreurs.at(0)));
     QVERIFY(erreurs.at(0).contains(QStringLiteral("La table de travail n'a pas pu être vidée")));
-    QVERIFY(erreurs.at(0).contains(QDir::toNativeSeparators(r.journal)));
+    QVERIFY(erreurs.at(0).contains(QDir::toNativeSeparators(r.compteRendu)));
     QVERIFY(l.op.textes(QStringLiteral("information")).isEmpty());
     QVERIFY(!l.essai.session.trZelto.isActive());
     // The rows of the run are still there: a second run after the cause is gone cleans them.

@@ -18,7 +18,7 @@ class Transaction;
 class Interruption;
 class LectureJournal;
 
-class Annulation : public QObject
+class Retour : public QObject
 {
     Q_OBJECT
 public:
@@ -68,13 +68,13 @@ public:
 
     static constexpr int kMaxConflits = 20;
 
-    explicit Annulation(fb::Database& base, QObject* parent = nullptr);
+    explicit Retour(fb::Database& base, QObject* parent = nullptr);
     // The undo stops on `interruption`'s requests (the window's, the command line's signals),
     // one made before it started included.
-    Annulation(fb::Database& base, Interruption& interruption, QObject* parent = nullptr);
-    ~Annulation() override;
+    Retour(fb::Database& base, Interruption& interruption, QObject* parent = nullptr);
+    ~Retour() override;
 
-    Resultat annuler(const QString& journal, bool simulation);
+    Resultat executer(const QString& journal, bool simulation);
 
     // From any thread: the statement in progress is cancelled, the undo rolled back.
     void interrompre();

@@ -1,13 +1,13 @@
-#include "journal/Annulation.h"
+#include "journal/Retour.h"
 
-#include "journal/JournalAnnulation.h"
+#include "journal/FichierJournal.h"
 #include "journal/JournauxVoisins.h"
 #include "journal/LectureJournal.h"
 #include "journal/RetourLignes.h"
 #include "journal/StructureTable.h"
 #include "journal/VerificationRetour.h"
 #include "firebird/Firebird.h"
-#include "config/Journal.h"
+#include "config/Log.h"
 #include "systeme/Interruption.h"
 
 #include <QDir>
@@ -67,7 +67,7 @@ public:
     }
 
     // Every committed block's rows put back; `r` counts them and names the blocks left aside.
-    void toutDefaire(Annulation::Resultat& r)
+    void toutDefaire(Retour::Resultat& r)
     {
         const QList<BlocJournal>& blocs = m_lecture.blocs();
         for (auto b = blocs.crbegin(); b != blocs.crend(); ++b) {
@@ -160,25 +160,25 @@ private:
 
 } // namespace
 
-Annulation::Annulation(fb::Database& base, QObject* parent)
+Retour::Retour(fb::Database& base, QObject* parent)
     : QObject(parent), m_base(base), m_interruptionPropre(std::make_unique<Interruption>()),
       m_interruption(m_interruptionPropre.get())
 {
 }
 
-Annulation::Annulation(fb::Database& base, Interruption& interruption, QObject* parent)
+Retour::Retour(fb::Database& base, Interruption& interruption, QObject* parent)
     : QObject(parent), m_base(base), m_interruption(&interruption)
 {
 }
 
-Annulation::~Annulation() = default;
+Retour::~Retour() = default;
 
-void Annulation::interrompre()
+void Retour::interrompre()
 {
     m_interruption->demander(0);
 }
 
-Annulation::Apercu Annulation::lire(const QString& journal)
+Retour::Apercu Retour::lire(const QString& journal)
 {
     Apercu a;
     try {
@@ -193,7 +193,7 @@ Annulation::Apercu Annulation::lire(const QString& journal)
     return a;
 }
 
-Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation)
+Retour::Resultat Retour::executer(const QString& journal, bool simulation)
 {
     Resultat r;
     r.simulation = simulation;
@@ -212,7 +212,7 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
     if (!r.finTraitement)
         r.sansBloc = lecture->operationsSansBloc();
     m_interruption->ouvrir();
-    m_interruption->armer([this] { m_base.annulerOperation(); });
+    m_interruption->armer([this] { m_base.interrompreOperation(); });
     fb::Transaction tr(m_base);
     tr.setParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
                   QStringLiteral("read_committed")});
@@ -237,7 +237,7 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
         r.erreur = e.texte();
     }
     if (r.issue == Issue::Faite && !simulation)
-        journal_annulation::marquerDefait(journal, QDateTime::currentDateTime());
+        fichier_journal::marquerDefait(journal, QDateTime::currentDateTime());
     if (r.issue != Issue::Faite) {
         try {
             if (tr.isActive())
@@ -249,12 +249,12 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
     }
     m_interruption->desarmer();
     if (m_interruption->demandee())
-        m_base.oublierAnnulation();
+        m_base.oublierInterruption();
     m_interruption->fermer();
     return r;
 }
 
-bool Annulation::interrompue() const
+bool Retour::interrompue() const
 {
     if (!m_interruption->demandee())
         return false;
@@ -262,15 +262,15 @@ bool Annulation::interrompue() const
     return true;
 }
 
-void Annulation::verifierInterruption() const
+void Retour::verifierInterruption() const
 {
     if (interrompue())
         throw InterruptionVue{};
 }
 
-void Annulation::verifierBase(const LectureJournal& lecture, const QString& journal, Resultat& r)
+void Retour::verifierBase(const LectureJournal& lecture, const QString& journal, Resultat& r)
 {
-    const QString creation = journal_annulation::creationBase(m_base);
+    const QString creation = fichier_journal::creationBase(m_base);
     if (creation == lecture.entete().creationBase)
         return;
     r.issue = Issue::AutreBase;
@@ -280,7 +280,7 @@ void Annulation::verifierBase(const LectureJournal& lecture, const QString& jour
     throw Abandon{};
 }
 
-void Annulation::defaire(const LectureJournal& lecture, const QString& journal, fb::Transaction& tr, Resultat& r)
+void Retour::defaire(const LectureJournal& lecture, const QString& journal, fb::Transaction& tr, Resultat& r)
 {
     const ComptesModifications::Releve avant = ComptesModifications::lire(m_base);
     tr.start();
@@ -288,7 +288,7 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
     VerificationRetour verification(m_base, tr, structures);
     RetourLignes retour(m_base, tr, structures, &verification);
     // Runs are undone newest first: a row a later run changed names that run.
-    JournauxVoisins voisins({QFileInfo(journal).absolutePath(), journal_annulation::dossier()},
+    JournauxVoisins voisins({QFileInfo(journal).absolutePath(), fichier_journal::dossier()},
                             lecture.entete().creationBase, journal);
     retour.setAuteur([&voisins](qint64 version) { return voisins.texte(version); });
     Parcours parcours(lecture, retour, structures, [this] { verifierInterruption(); },
@@ -328,7 +328,7 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
 
 // Every row of the committed blocks as an undo leaves it: updated ones rewritten since, in
 // neither the run's version nor the one before, inserted ones gone.
-bool Annulation::dejaDefaite(const LectureJournal& lecture)
+bool Retour::dejaDefaite(const LectureJournal& lecture)
 {
     fb::Transaction vue(m_base);
     vue.setParams({QStringLiteral("read"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
@@ -365,7 +365,7 @@ bool Annulation::dejaDefaite(const LectureJournal& lecture)
 }
 
 // Nothing stays when a row refuses; a simulation keeps nothing either.
-void Annulation::conclure(fb::Transaction& tr, Resultat& r)
+void Retour::conclure(fb::Transaction& tr, Resultat& r)
 {
     if (r.nombreConflits > 0 || r.nombreEcarts > 0) {
         tr.rollback();
@@ -386,13 +386,13 @@ void Annulation::conclure(fb::Transaction& tr, Resultat& r)
     r.issue = Issue::Faite;
 }
 
-QStringList Annulation::Resultat::lignesSortie() const
+QStringList Retour::Resultat::lignesSortie() const
 {
     QStringList l{QStringLiteral("Annulation du traitement du ") + moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
                   + (base.isEmpty() ? QString() : QStringLiteral(" — base ") + base)};
     if (simulation)
         l << QStringLiteral("Simulation : l'annulation n'est pas enregistrée.");
-    if (versionJournal > 0 && versionJournal < journal_annulation::kVersion)
+    if (versionJournal > 0 && versionJournal < fichier_journal::kVersion)
         l << QStringLiteral("Journal d'une version précédente (version %1) : il est défait sous les vérifications qu'il "
                             "porte, sans empreinte des lignes d'avant le traitement ni ligne de fin du traitement.")
                  .arg(versionJournal);
@@ -413,7 +413,7 @@ QStringList Annulation::Resultat::lignesSortie() const
     return l;
 }
 
-QString Annulation::Resultat::texteEchec() const
+QString Retour::Resultat::texteEchec() const
 {
     switch (issue) {
     case Issue::Faite:

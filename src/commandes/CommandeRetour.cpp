@@ -1,7 +1,7 @@
-#include "commandes/CommandeAnnulation.h"
+#include "commandes/CommandeRetour.h"
 #include "commandes/CodesSortie.h"
 
-#include "journal/Annulation.h"
+#include "journal/Retour.h"
 #include "journal/LectureJournal.h"
 #include "config/FichierConfig.h"
 #include "firebird/Client.h"
@@ -18,22 +18,22 @@
 
 namespace {
 
-int codeSortie(Annulation::Issue issue, int signal)
+int codeSortie(Retour::Issue issue, int signal)
 {
     switch (issue) {
-    case Annulation::Issue::Faite: return code_sortie::Reussi;
-    case Annulation::Issue::Refusee: return code_sortie::Refusee;
-    case Annulation::Issue::Illisible: return code_sortie::Echec;
-    case Annulation::Issue::AutreBase: return code_sortie::SansConnexion;
-    case Annulation::Issue::Erreur: return code_sortie::ErreurInattendue;
-    case Annulation::Issue::Interrompue: return code_sortie::interruption(signal);
+    case Retour::Issue::Faite: return code_sortie::Reussi;
+    case Retour::Issue::Refusee: return code_sortie::Refusee;
+    case Retour::Issue::Illisible: return code_sortie::Echec;
+    case Retour::Issue::AutreBase: return code_sortie::SansConnexion;
+    case Retour::Issue::Erreur: return code_sortie::ErreurInattendue;
+    case Retour::Issue::Interrompue: return code_sortie::interruption(signal);
     }
     return code_sortie::ErreurInattendue;
 }
 
 // An undo while a run of its centre is in progress would fight it row by row: it waits its
 // turn like a run, and holds the centre for its own time.
-std::optional<int> reserverCentre(OccupationCentre& occupation, const journal_annulation::EnteteJournal& entete,
+std::optional<int> reserverCentre(OccupationCentre& occupation, const fichier_journal::EnteteJournal& entete,
                                   OperatorInterface& operateur)
 {
     try {
@@ -59,7 +59,7 @@ int executer(const QString& journal, OperatorInterface& operateur, bool simuler,
         return code_sortie::interruption(interruption.signal());
     };
     // A file that is no journal is refused before connecting.
-    journal_annulation::EnteteJournal entete;
+    fichier_journal::EnteteJournal entete;
     try {
         entete = LectureJournal(journal).entete();
     } catch (const ErreurLectureJournal& e) {
@@ -80,22 +80,22 @@ int executer(const QString& journal, OperatorInterface& operateur, bool simuler,
         return *code;
 
     // A signal that came since the connection, the claim included, stops the undo before it begins.
-    Annulation annulation(session.dbZelto, interruption);
-    const Annulation::Resultat r = annulation.annuler(journal, simuler);
+    Retour retour(session.dbZelto, interruption);
+    const Retour::Resultat r = retour.executer(journal, simuler);
     QTextStream sortie(stdout);
     sortie.setEncoding(QStringConverter::Utf8);
-    if (r.issue != Annulation::Issue::Illisible)
+    if (r.issue != Retour::Issue::Illisible)
         for (const QString& l : r.lignesSortie())
             sortie << l << '\n';
     sortie.flush();
-    if (r.issue != Annulation::Issue::Faite)
+    if (r.issue != Retour::Issue::Faite)
         operateur.erreur(r.texteEchec());
     return codeSortie(r.issue, interruption.signal());
 }
 
 } // namespace
 
-int ExecuterCommandeAnnulation(const QString& journal, OperatorInterface& operateur, bool simuler)
+int ExecuterCommandeRetour(const QString& journal, OperatorInterface& operateur, bool simuler)
 {
     Interruption interruption;
     SignauxLot signaux(interruption);
