@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     const qint64 ms = chrono.elapsed();
     std::printf("ms=%lld hwm_kb=%ld rows=%d label=%s\n", static_cast<long long>(ms), picMemoire(),
-                grille->model()->rowCount(), fenetre.Label13()->text().section(u':', 1).toUtf8().constData());
+                grille->model()->rowCount(), fenetre.findChild<QLabel*>(QStringLiteral("Label13"))->text().section(u':', 1).toUtf8().constData());
     fenetre.activerPage(TfrmMain::PageLoadData);
     return 0;
 }

@@ -50,10 +50,8 @@ public:
 
     // The pages, for the code that fills them, and the page area.
     QStackedWidget* pages() const { return m_pages; }
-    QWidget* tsLoadData() const { return m_tsLoadData; }
     QWidget* tsOption() const { return m_tsOption; }
     QWidget* tsGo() const { return m_tsGo; }
-    QWidget* tsDoublons() const { return m_tsDoublons; }
     int pageActive() const;
     // Closes the window and ends the process with this exit code (2: no connection).
     void terminer(int codeSortie);
@@ -91,7 +89,6 @@ public:
     QLabel* lblProgression() const { return m_pageTraitement->lblProgression(); }
     PanneauSauvegarde* panneauSauvegarde() const { return m_pageTraitement->panneauSauvegarde(); }
     QLabel* Label5() const { return m_pageTraitement->Label5(); }
-    QLabel* Label13() const { return m_pageDoublons->Label13(); }
     TDBGridColor* DBGridColor1() const { return m_pageDoublons->DBGridColor1(); }
 
 public Q_SLOTS:
