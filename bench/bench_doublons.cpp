@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     Session session;
     ConsoleOperator operateur;
     TfrmMain fenetre;
-    fenetre.Timer1()->stop();
+    fenetre.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     fenetre.installerPageDoublons(session, operateur);
     if (!OuvrirConnexionAuDemarrage(session, operateur))
         return 2;
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     Peinture peinture;
-    TDBGridColor* grille = fenetre.DBGridColor1();
+    TDBGridColor* grille = fenetre.findChild<TDBGridColor*>(QStringLiteral("DBGridColor1"));
     grille->viewport()->installEventFilter(&peinture);
     peinture.armee = true;
     QElapsedTimer chrono;
