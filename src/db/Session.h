@@ -84,7 +84,9 @@ public:
     GardeSession& operator=(const GardeSession&) = delete;
 
     fb::Query& requete() const { return m_session.qryLocale; }
-    // Commits the transaction: nothing is rolled back at the end.
+    // Starts the transaction, unless it is active already: the work's first step.
+    void demarrer();
+    // Commits the transaction (when it is active): nothing is rolled back at the end.
     void commit();
 
 private:
