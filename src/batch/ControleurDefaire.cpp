@@ -145,7 +145,7 @@ bool ControleurDefaire::reserver(OccupationCentre& occupation, const QString& jo
     } catch (const ErreurLectureJournal&) {
         // The undo itself says why the journal cannot be read.
     } catch (const DbError& e) {
-        m_session.connexionAVerifier = true;
+        m_session.erreurInattendue();
         r.erreur = e.texte();
         m_operateur.erreur(r.erreur);
         return false;
@@ -179,7 +179,7 @@ Annulation::Resultat ControleurDefaire::annuler(const QString& journal)
         m_annulation = nullptr;
     }
     if (r.issue == Annulation::Issue::Erreur)
-        m_session.connexionAVerifier = true;
+        m_session.erreurInattendue();
     if (r.issue == Annulation::Issue::Faite) {
         const std::lock_guard<std::mutex> verrou(m_verrou);
         if (m_dernier == canonique(journal))

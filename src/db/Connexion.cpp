@@ -218,11 +218,11 @@ bool ConnecterBase(Session& session, OperatorInterface& operateur)
 
 bool RetablirConnexion(Session& session, OperatorInterface& operateur)
 {
-    if (!session.connexionAVerifier)
+    if (!session.connexionAVerifier())
         return true;
     if (!attachementVivant(session.dbZelto) && !ConnecterBase(session, operateur))
         return false;
-    session.connexionAVerifier = false;
+    session.connexionVerifiee();
     return true;
 }
 
