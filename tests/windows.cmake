@@ -33,7 +33,7 @@ set(msp_linux_seulement
   "batch_pannes|private Firebird servers started and killed with POSIX calls"
   "batch_interruption|private Firebird servers killed with POSIX calls, and POSIX signals"
   "overlap_controleur|private Firebird servers killed with POSIX calls"
-  "commandes_annulation|the embedded engine shared between processes, isql-fb, SIGKILL and SIGSTOP"
+  "commandes_retour|the embedded engine shared between processes, isql-fb, SIGKILL and SIGSTOP"
   "commandes_entrees|POSIX signals, FIFOs, /dev devices and sockets"
   "commandes_serveur_isole|a private Firebird server in a mount namespace of its own (unshare), which Windows has not"
   # Built for Windows but not run there yet: what they show under Wine is still to be mended.
@@ -45,7 +45,7 @@ set(msp_linux_seulement
   "commandes_doublons|not run under Wine yet: opens its copies with the embedded engine"
   "app_sauvegarde|not run under Wine yet: the window's backup goes to the embedded engine"
   "app_lot|not run under Wine yet: the expected messages spell paths with /"
-  "app_defaire|not run under Wine yet: the expected messages spell paths with /"
+  "app_retour|not run under Wine yet: the expected messages spell paths with /"
   "app_operateur|not run under Wine yet: a box answered with Enter gives another code there"
   "commandes_historique|not run under Wine yet: the journal folder is the Wine prefix's, which the suites share"
   "app_historique|not run under Wine yet: the journal folder is the Wine prefix's, which the suites share"

@@ -7,7 +7,7 @@
 #include "common/RecordingOperator.h"
 #include "common/SessionEssai.h"
 #include "app/widgets/TfrmMain.h"
-#include "batch/ControleurDefaire.h"
+#include "batch/ControleurRetour.h"
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
 #include "kit/widgets/DBGridColor.h"
@@ -56,7 +56,7 @@ private Q_SLOTS:
         QSignalSpy fin(m_f.get(), &TfrmMain::traitementTermine);
         QTest::mouseClick(trouver<TLabelBouton>(*m_f, "btnTraiter"), Qt::LeftButton);
         QVERIFY(fin.wait(60000));
-        m_journal = trouver<ControleurDefaire>(*m_f)->dernier();
+        m_journal = trouver<ControleurRetour>(*m_f)->dernier();
         QVERIFY(!m_journal.isEmpty());
     }
 

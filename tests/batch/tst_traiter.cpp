@@ -39,8 +39,8 @@ void TestTraiter::runDepuisLaFenetre()
     TfrmMain frmMain;
     trouver<QTimer>(frmMain, "Timer1")->stop();
     frmMain.installerPagesLot(e.session, op);
-    frmMain.traitement()->setDossierJournal(e.dossier.filePath(QStringLiteral("journaux")));
-    frmMain.traitement()->setDossierAnnulation(e.dossier.filePath(QStringLiteral("annulation")));
+    frmMain.traitement()->setDossierCompteRendu(e.dossier.filePath(QStringLiteral("journaux")));
+    frmMain.traitement()->setDossierJournal(e.dossier.filePath(QStringLiteral("annulation")));
     trouver<ControleurSelection>(frmMain)->etatDemarrage();
     frmMain.show();
 
@@ -123,8 +123,8 @@ void TestTraiter::autreTraitementEtAttente()
     trouver<QTimer>(frmMain, "Timer1")->stop();
     OperateurFenetre op(&frmMain, frmMain.Label5());
     frmMain.installerPagesLot(e.session, op);
-    frmMain.traitement()->setDossierJournal(e.dossier.filePath(QStringLiteral("journaux")));
-    frmMain.traitement()->setDossierAnnulation(e.dossier.filePath(QStringLiteral("annulation")));
+    frmMain.traitement()->setDossierCompteRendu(e.dossier.filePath(QStringLiteral("journaux")));
+    frmMain.traitement()->setDossierJournal(e.dossier.filePath(QStringLiteral("annulation")));
     trouver<ControleurSelection>(frmMain)->etatDemarrage();
     frmMain.show();
     frmMain.activerPage(TfrmMain::PageOption);

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <functional>
 
-class ControleurDefaire;
+class ControleurRetour;
 class ControleurDoublons;
 class ControleurOptions;
 class ControleurSelection;
@@ -123,7 +123,7 @@ private:
     ControleurOptions* m_controleurOptions = nullptr;
     ControleurSelection* m_controleurSelection = nullptr;
     Traitement* m_traitement = nullptr;
-    ControleurDefaire* m_controleurDefaire = nullptr;
+    ControleurRetour* m_controleurDefaire = nullptr;
     OperateurRelais* m_relais = nullptr;
     bool m_fermerApres = false;   // closing was asked during the run
     PageTraitement* m_pageTraitement = nullptr;
