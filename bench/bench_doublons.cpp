@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         return 2;
     BancFenetre banc(argc, argv);
     TfrmMain fenetre;
-    fenetre.Timer1()->stop();
+    fenetre.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     fenetre.installerPageDoublons(banc.session, banc.operateur);
     if (!OuvrirConnexionAuDemarrage(banc.session, banc.operateur))
         return 2;
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     Peinture peinture;
-    TDBGridColor* grille = fenetre.DBGridColor1();
+    TDBGridColor* grille = fenetre.findChild<TDBGridColor*>(QStringLiteral("DBGridColor1"));
     grille->viewport()->installEventFilter(&peinture);
     peinture.armee = true;
     QElapsedTimer chrono;
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     const qint64 ms = chrono.elapsed();
     std::printf("ms=%lld hwm_kb=%ld rows=%d label=%s\n", static_cast<long long>(ms), picMemoire(),
-                grille->model()->rowCount(), fenetre.Label13()->text().section(u':', 1).toUtf8().constData());
+                grille->model()->rowCount(), fenetre.findChild<QLabel*>(QStringLiteral("Label13"))->text().section(u':', 1).toUtf8().constData());
     fenetre.activerPage(TfrmMain::PageLoadData);
     return 0;
 }

@@ -54,9 +54,9 @@ bool enregistrerQuestion(const QDir& dossier)
 // caught as soon as it shows.
 bool enregistrerResume(TfrmMain& fenetre, const QDir& dossier)
 {
-    if (!fenetre.controleurOptions())
+    if (!fenetre.findChild<ControleurOptions*>())
         return true;
-    fenetre.controleurOptions()->setCoche(CaseOption::cbMsg, true);
+    fenetre.findChild<ControleurOptions*>()->setCoche(CaseOption::cbMsg, true);
     fenetre.activerPage(TfrmMain::PageGo);
     bool ok = false;
     QTimer guet;
@@ -91,7 +91,7 @@ bool enregistrerResume(TfrmMain& fenetre, const QDir& dossier)
             ok = enregistrer(*apercu, dossier, QStringLiteral("apercu.png")) && ok;
             apercu->close();
         }
-    fenetre.controleurOptions()->setCoche(CaseOption::cbMsg, false);
+    fenetre.findChild<ControleurOptions*>()->setCoche(CaseOption::cbMsg, false);
     return ok;
 }
 
@@ -104,13 +104,14 @@ int prendreCaptures(TfrmMain& fenetre, const QString& chemin, bool avecBase)
     }
     fenetre.show();
     bool ok = true;
-    for (int i = 0; i < fenetre.pages()->count(); ++i) {
+    const auto* pages = fenetre.findChild<QStackedWidget*>(QStringLiteral("pages"));
+    for (int i = 0; i < pages->count(); ++i) {
         fenetre.activerPage(i);
-        const QString nom = fenetre.pages()->widget(i)->objectName();
+        const QString nom = pages->widget(i)->objectName();
         ok = enregistrer(fenetre, dossier, QStringLiteral("page-%1-%2.png").arg(i).arg(nom)) && ok;
     }
 
-    TDBGridColor* grille = fenetre.DBGridColor1();
+    TDBGridColor* grille = fenetre.findChild<TDBGridColor*>(QStringLiteral("DBGridColor1"));
     QAbstractItemModel* modele = grille->model();
     if (avecBase && modele && modele->rowCount() > 3) {
         // Connected (screenshots.sh --demo): the page as entered, one row selected.
@@ -167,7 +168,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     FenetreProgramme programme;
     TfrmMain& frmMain = programme.frmMain();
-    frmMain.Timer1()->stop();
+    frmMain.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     if (avecBase) {
         frmMain.Timer1Timer();
         if (!programme.session().dbZelto.isOpen() || programme.session().centre < 1000)

@@ -81,7 +81,7 @@ bool ControleurOptions::remplir(const QStringList& listes)
     QList<Liste> lues;
     try {
         GardeSession garde(m_session);
-        m_session.trZelto.start();
+        garde.demarrer();
         for (const QString& liste : listes)
             lues.append(lire(ChampNomme(ChampsListe(), liste)));
         garde.commit();

@@ -108,9 +108,9 @@ void ControleurSelection::rgSourceClick()
 qint32 ControleurSelection::compter(const QString& sql, bool parametreCentre)
 {
     // Counts only read: leave no half-used statement nor open transaction behind.
-    const GardeSession garde(m_session);
+    GardeSession garde(m_session);
     fb::Query& q = garde.requete();
-    m_session.trZelto.start();
+    garde.demarrer();
     q.setSql(sql);
     if (parametreCentre)
         q.setParam(QStringLiteral("IDCTR"), static_cast<qint64>(centreSelection()));
@@ -218,9 +218,9 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
 void ControleurSelection::insererNumeros(const csv::EnsembleNumeros& numeros)
 {
     const QString tag = QString::number(EtiquetteTravail(m_session.centre));
-    const GardeSession garde(m_session, GardeSession::Fin::TransactionLaissee);
+    GardeSession garde(m_session, GardeSession::Fin::TransactionLaissee);
     fb::Query& q = garde.requete();
-    m_session.trZelto.start();
+    garde.demarrer();
     retirerLignesRestantes();
 
     NbClients = 0;
@@ -253,9 +253,9 @@ ControleurSelection::Chargement ControleurSelection::chargerActifs()
         return arreter(QStringLiteral("Aucun client trouvé"));
 
     m_operateur.statut(QStringLiteral("Insertions dans la base..."));
-    const GardeSession garde(m_session, GardeSession::Fin::TransactionLaissee);
+    GardeSession garde(m_session, GardeSession::Fin::TransactionLaissee);
     fb::Query& q = garde.requete();
-    m_session.trZelto.start();
+    garde.demarrer();
     // Rows of this centre's tag left by a run that died would be treated too, while the
     // summary counts only this selection's clients.
     retirerLignesRestantes();

@@ -104,9 +104,9 @@ bool Traitement::articleSoldeValide(qint64 idArticle)
 {
     // The reset stops without a word at its first debtor when the article has no default
     // tariff with a VAT rate: refuse such an article before anything runs.
-    const GardeSession garde(m_session);
+    GardeSession garde(m_session);
     fb::Query& q = garde.requete();
-    m_session.trZelto.start();
+    garde.demarrer();
     q.setSql(QLatin1String(kSqlArticleSolde));
     q.setParam(QStringLiteral("IDARTICLE"), idArticle);
     q.execute();

@@ -79,7 +79,7 @@ QString Traitement::texteOperationsEnregistrees(const Resultat& r)
 void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool lignesValides, bool connexion)
 {
     if (connexion)
-        m_session.connexionAVerifier = true;
+        m_session.erreurInattendue();
     // What is not committed goes; what the finished operations committed stays.
     interrompreEnCours(m_session.trZelto);
     QString message = QStringLiteral("Le traitement s'est arrêté sur une erreur inattendue :\r\n") + cause;

@@ -43,10 +43,10 @@ int executer(const QString& fichier, OperatorInterface& operateur)
         operateur.erreur(lignes.join(QLatin1Char('\n')));
     }
 
+    GardeSession garde(session);
     const ResultatExport r = ExporterEcheances(session.dbZelto, session.trZelto, SqlEcheances(), sortie);
     try {
-        if (session.trZelto.isActive())
-            session.trZelto.commit();
+        garde.commit();
     } catch (const DbError&) {
         // Only reads were left in it; the file is already complete.
     }

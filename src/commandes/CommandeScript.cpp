@@ -50,22 +50,19 @@ int executer(const QString& fichier, OperatorInterface& operateur)
     ScriptRunner& runner = session.pFIBScripter1;
     runner.setScript(texte);
     int erreurs = 0;
-    try {
-        runner.RunFrom(1);
-        erreurs = session.NbErreurs;
-        if (session.trZelto.isActive())
-            session.trZelto.commit();
-    } catch (const DbError& e) {
-        // Only a transaction that could not be ended gets here: its work is lost, say so.
-        erreurs = session.NbErreurs + 1;
-        operateur.erreur(QStringLiteral("La fin du script n'a pas pu être validée, ses dernières modifications "
-                                        "sont perdues :\n%1")
-                             .arg(e.texte()));
+    {
+        // A transaction that could not be committed is rolled back when the guard goes.
+        GardeSession garde(session);
         try {
-            if (session.trZelto.isActive())
-                session.trZelto.rollback();
-        } catch (const DbError&) {
-            // The failure is told above; a roll-back refused by a lost connection adds nothing.
+            runner.RunFrom(1);
+            erreurs = session.NbErreurs;
+            garde.commit();
+        } catch (const DbError& e) {
+            // Only a transaction that could not be ended gets here: its work is lost, say so.
+            erreurs = session.NbErreurs + 1;
+            operateur.erreur(QStringLiteral("La fin du script n'a pas pu être validée, ses dernières modifications "
+                                            "sont perdues :\n%1")
+                                 .arg(e.texte()));
         }
     }
 

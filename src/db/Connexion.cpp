@@ -171,9 +171,10 @@ bool ConnecterBase(Session& session, OperatorInterface& operateur)
     db.setLibraryName(BibliothequeClient());
     db.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + MotDePasseIntegre(false),
                   QStringLiteral("lc_ctype=ISO8859_1")});
+    GardeSession garde(session, GardeSession::Fin::TransactionLaissee);
     try {
         db.open();
-        session.trZelto.start();
+        garde.demarrer();
     } catch (const DbError& e) {
         operateur.messageErreur(messageConnexion(e));
         return false;
@@ -182,7 +183,6 @@ bool ConnecterBase(Session& session, OperatorInterface& operateur)
     // A missing CENTRE table or CONTEXT_ACTIVATION procedure ends the start like a refused
     // connection: going on would leave the operations with centre 0, which some of them
     // take as "every centre".
-    const GardeSession garde(session, GardeSession::Fin::TransactionLaissee);
     fb::Query& q = garde.requete();
     qint64 centre = ConfigPrg.Centre;
     try {
@@ -218,11 +218,11 @@ bool ConnecterBase(Session& session, OperatorInterface& operateur)
 
 bool RetablirConnexion(Session& session, OperatorInterface& operateur)
 {
-    if (!session.connexionAVerifier)
+    if (!session.connexionAVerifier())
         return true;
     if (!attachementVivant(session.dbZelto) && !ConnecterBase(session, operateur))
         return false;
-    session.connexionAVerifier = false;
+    session.connexionVerifiee();
     return true;
 }
 

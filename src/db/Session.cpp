@@ -56,6 +56,11 @@ GardeSession::~GardeSession()
     }
 }
 
+void GardeSession::demarrer()
+{
+    m_session.trZelto.start();
+}
+
 void GardeSession::commit()
 {
     m_session.trZelto.commit();

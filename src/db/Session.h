@@ -44,7 +44,10 @@ public:
 
     // An unexpected error was met (a run stopped on it, the overlap page could not read): the
     // attachment may be dead, so the next run or entry checks it first (RetablirConnexion).
-    bool connexionAVerifier = false;
+    void erreurInattendue() { m_connexionAVerifier = true; }
+    bool connexionAVerifier() const { return m_connexionAVerifier; }
+    // The attachment answered, or was made again.
+    void connexionVerifiee() { m_connexionAVerifier = false; }
 
     // The script runner on the one transaction; every failed statement goes through
     // pFIBScripter1ExecuteError, which counts it, logs it in mTemp and lets the script go on
@@ -66,8 +69,8 @@ public:
     void executerAttendant(const std::function<void()>& instruction);
     bool simulation() const { return pFIBScripter1.simulation; }
 
-
 private:
+    bool m_connexionAVerifier = false;
 };
 
 // The session's transaction and general-purpose query for one piece of work. When the scope
@@ -84,7 +87,9 @@ public:
     GardeSession& operator=(const GardeSession&) = delete;
 
     fb::Query& requete() const { return m_session.qryLocale; }
-    // Commits the transaction: nothing is rolled back at the end.
+    // Starts the transaction, unless it is active already: the work's first step.
+    void demarrer();
+    // Commits the transaction (when it is active): nothing is rolled back at the end.
     void commit();
 
 private:

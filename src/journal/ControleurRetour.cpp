@@ -130,7 +130,7 @@ bool ControleurRetour::reserver(OccupationCentre& occupation, const QString& jou
     } catch (const ErreurLectureJournal&) {
         // The undo itself says why the journal cannot be read.
     } catch (const DbError& e) {
-        m_session.connexionAVerifier = true;
+        m_session.erreurInattendue();
         r.erreur = e.texte();
         m_operateur.erreur(r.erreur);
         return false;
@@ -145,7 +145,7 @@ Retour::Resultat ControleurRetour::lancer(const QString& journal)
     m_operateur.statut(QStringLiteral("Annulation du traitement..."));
     const Retour::Resultat r = retour.executer(journal, false);
     if (r.issue == Retour::Issue::Erreur)
-        m_session.connexionAVerifier = true;
+        m_session.erreurInattendue();
     if (r.issue == Retour::Issue::Faite) {
         const std::lock_guard<std::mutex> verrou(m_verrou);
         if (m_dernier == canonique(journal))

@@ -17,7 +17,7 @@ ControleurDoublons::ControleurDoublons(Session& session, OperatorInterface& oper
     // A failure while scrolling is shown once the view has finished asking for rows.
     connect(m_modele, &ModeleEcheances::erreurLecture, this,
             [this](const QString& texte) {
-                m_session.connexionAVerifier = true;
+                m_session.erreurInattendue();
                 m_operateur.erreur(texte);
             },
             Qt::QueuedConnection);
@@ -57,7 +57,7 @@ bool ControleurDoublons::ouvrirDataset()
         m_modele->ouvrir(sqlCourant());
         return true;
     } catch (const DbError& e) {
-        m_session.connexionAVerifier = true;
+        m_session.erreurInattendue();
         m_operateur.erreur(e.texte());
         return false;
     }
@@ -75,7 +75,7 @@ void ControleurDoublons::compter()
         m_label13 = TexteLabel13(n);
         Q_EMIT label13Change(m_label13);
     } catch (const DbError& e) {
-        m_session.connexionAVerifier = true;
+        m_session.erreurInattendue();
         m_operateur.erreur(e.texte());
     }
 }

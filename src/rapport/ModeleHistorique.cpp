@@ -56,10 +56,9 @@ std::optional<EtatTraitement> ModeleHistorique::etat(int row) const
                 const_cast<ModeleHistorique*>(this), [this] { m_etats.reset(); }, Qt::QueuedConnection);
         }
         r.etat = m_etats->etat(s, &r.raison);
-        m_erreur.clear();
-    } catch (const DbError& e) {
+    } catch (const DbError&) {
+        // The state stays unknown, and is asked again the next time the row is painted.
         m_etats.reset();
-        m_erreur = e.texte();
     }
     return r.etat;
 }

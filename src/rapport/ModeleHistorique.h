@@ -33,8 +33,6 @@ public:
     std::optional<EtatTraitement> etat(int row) const;
     // The database has changed (an undo): every state is asked again as it comes into view.
     void oublierEtats();
-    // The last reason the database could not be read; empty when it could.
-    QString erreurBase() const { return m_erreur; }
 
 private:
     struct Run
@@ -48,5 +46,4 @@ private:
     std::function<fb::Database*()> m_base;
     mutable std::vector<Run> m_runs;
     mutable std::unique_ptr<EtatsTraitements> m_etats;   // one read-only transaction, until the events' turn
-    mutable QString m_erreur;
 };

@@ -1,5 +1,6 @@
 // The main window: layout, captions, fonts, run-time colours, navigation, quitting, version,
 // French on an English machine.
+#include "common/Controles.h"
 #include "common/EnvironnementIsole.h"
 #include "batch/MontantsAffiches.h"
 #include "batch/Traitement.h"
@@ -49,8 +50,8 @@ class TestFenetre : public QObject
     // The page that holds a control, or -1.
     int pageDe(QWidget* w) const
     {
-        for (int i = 0; i < m_fenetre->pages()->count(); ++i)
-            if (m_fenetre->pages()->widget(i)->isAncestorOf(w))
+        for (int i = 0; i < trouver<QStackedWidget>(*m_fenetre, "pages")->count(); ++i)
+            if (trouver<QStackedWidget>(*m_fenetre, "pages")->widget(i)->isAncestorOf(w))
                 return i;
         return -1;
     }
@@ -72,7 +73,7 @@ private Q_SLOTS:
         ReinitialiserConfigPrg();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));   // an English machine
         m_fenetre = std::make_unique<TfrmMain>();
-        m_fenetre->Timer1()->stop();   // no test wants the connection
+        trouver<QTimer>(*m_fenetre, "Timer1")->stop();   // no test wants the connection
         m_fenetre->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_fenetre.get()));
     }
@@ -94,8 +95,8 @@ private Q_SLOTS:
         // Pages change through label buttons only.
         QVERIFY(m_fenetre->findChildren<QTabBar*>().isEmpty());
         QStringList pages;
-        for (int i = 0; i < m_fenetre->pages()->count(); ++i)
-            pages << m_fenetre->pages()->widget(i)->objectName();
+        for (int i = 0; i < trouver<QStackedWidget>(*m_fenetre, "pages")->count(); ++i)
+            pages << trouver<QStackedWidget>(*m_fenetre, "pages")->widget(i)->objectName();
         QCOMPARE(pages, QStringList({"tsLoadData", "tsOption", "tsGo", "tsDoublons"}));
     }
 
@@ -115,7 +116,7 @@ private Q_SLOTS:
     void minuterieDeDemarrage()
     {
         TfrmMain fenetre;
-        QTimer* minuterie = fenetre.Timer1();
+        QTimer* minuterie = trouver<QTimer>(fenetre, "Timer1");
         QVERIFY(minuterie->isActive());
         QVERIFY(minuterie->isSingleShot());
         QCOMPARE(minuterie->interval(), 1000);
@@ -164,7 +165,7 @@ private Q_SLOTS:
         if (page >= 0) {
             m_fenetre->activerPage(page);
             QTRY_VERIFY(w->isVisible());
-            const QWidget* parentPage = m_fenetre->pages()->widget(page);
+            const QWidget* parentPage = trouver<QStackedWidget>(*m_fenetre, "pages")->widget(page);
             QCOMPARE(QRect(w->mapTo(parentPage, QPoint(0, 0)), w->size()), rect);
         } else if (w == m_fenetre.get()) {
             QCOMPARE(QRect(QPoint(0, 0), w->size()), rect);
@@ -485,10 +486,10 @@ private Q_SLOTS:
 
     void libelleVersion()
     {
-        QCOMPARE(m_fenetre->lblVersion()->text(), LireVersion(QLocale::system()));
+        QCOMPARE(trouver<QLabel>(*m_fenetre, "lblVersion")->text(), LireVersion(QLocale::system()));
         m_fenetre->activerPage(TfrmMain::PageOption);
-        QTRY_VERIFY(m_fenetre->lblVersion()->isVisible());
-        QCOMPARE(m_fenetre->lblVersion()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QTRY_VERIFY(trouver<QLabel>(*m_fenetre, "lblVersion")->isVisible());
+        QCOMPARE(trouver<QLabel>(*m_fenetre, "lblVersion")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     }
 };
 

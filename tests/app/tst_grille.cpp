@@ -1,4 +1,5 @@
 // The two-colour grid, checked on rendered pixels and on the positions its painting computes.
+#include "common/Controles.h"
 #include "common/EnvironnementIsole.h"
 #include "kit/widgets/DBGridColor.h"
 #include "app/widgets/TfrmMain.h"
@@ -82,10 +83,10 @@ private Q_SLOTS:
     void lignesDuFenetre()
     {
         TfrmMain fenetre;
-        fenetre.Timer1()->stop();
+        trouver<QTimer>(fenetre, "Timer1")->stop();
         fenetre.show();
         fenetre.activerPage(TfrmMain::PageDoublons);
-        TDBGridColor* grille = fenetre.DBGridColor1();
+        TDBGridColor* grille = trouver<TDBGridColor>(fenetre, "DBGridColor1");
         auto m = modele(6);
         grille->setModel(m.get());
         grille->selectRow(4);

@@ -2,6 +2,7 @@
 // of journals in each state, read lazily and checked by QAbstractItemModelTester; then the
 // window opened through the job menu on a real run: its rows, its report, its undo, and the
 // same undo refused once done.
+#include "common/Controles.h"
 #include "common/EnvironnementIsole.h"
 #include "common/RecordingOperator.h"
 #include "common/SessionEssai.h"
@@ -45,17 +46,17 @@ private Q_SLOTS:
         IsolerEnvironnement(m_dossier);
         m_e = std::make_unique<SessionEssai>();
         m_f = std::make_unique<TfrmMain>();
-        m_f->Timer1()->stop();
+        trouver<QTimer>(*m_f, "Timer1")->stop();
         m_f->installerPagesLot(m_e->session, m_op);
-        m_f->controleurSelection()->etatDemarrage();
-        m_f->controleurOptions()->setCoche(CaseOption::cbMsg, true);
-        m_f->controleurOptions()->setTexte(QStringLiteral("Memo1"), QStringLiteral("Bonjour"));
+        trouver<ControleurSelection>(*m_f)->etatDemarrage();
+        trouver<ControleurOptions>(*m_f)->setCoche(CaseOption::cbMsg, true);
+        trouver<ControleurOptions>(*m_f)->setTexte(QStringLiteral("Memo1"), QStringLiteral("Bonjour"));
         m_f->show();
         m_f->activerPage(TfrmMain::PageGo);
         QSignalSpy fin(m_f.get(), &TfrmMain::traitementTermine);
-        QTest::mouseClick(m_f->btnTraiter(), Qt::LeftButton);
+        QTest::mouseClick(trouver<TLabelBouton>(*m_f, "btnTraiter"), Qt::LeftButton);
         QVERIFY(fin.wait(60000));
-        m_journal = m_f->controleurDefaire()->dernier();
+        m_journal = trouver<ControleurRetour>(*m_f)->dernier();
         QVERIFY(!m_journal.isEmpty());
     }
 
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QAction* entree = menu->findChild<QAction*>(QStringLiteral("actHistorique"));
         QVERIFY(entree && menu->actions().contains(entree));
         entree->trigger();
-        FenetreHistorique* h = m_f->fenetreHistorique();
+        FenetreHistorique* h = m_f->findChild<FenetreHistorique*>();
         QVERIFY(h && h->isVisible());
         QCOMPARE(h->modele()->rowCount(), 1);
         QCOMPARE(etatAffiche(*h->modele(), 0), QStringLiteral("terminé"));
@@ -153,7 +154,7 @@ private Q_SLOTS:
 
         // Esc closes it.
         QTest::keyClick(h->grilleTraitements(), Qt::Key_Escape);
-        QTRY_VERIFY(!m_f->fenetreHistorique());
+        QTRY_VERIFY(!m_f->findChild<FenetreHistorique*>());
     }
 };
 

@@ -1,5 +1,6 @@
 // Jobs opened into the window, offscreen on the club test database: each refusal is one box
 // naming the file, the line, the key and the value, and leaves the pages as they were.
+#include "common/Controles.h"
 #include "common/SessionEssai.h"
 #include "app/widgets/ActionsLot.h"
 #include "app/widgets/TfrmMain.h"
@@ -53,10 +54,10 @@ void TestLot::refus()
     e.executer(sql);
     RecordingOperator op;
     TfrmMain f;
-    f.Timer1()->stop();
+    trouver<QTimer>(f, "Timer1")->stop();
     f.installerPagesLot(e.session, op);
-    ControleurSelection& selection = *f.controleurSelection();
-    ControleurOptions& options = *f.controleurOptions();
+    ControleurSelection& selection = *trouver<ControleurSelection>(f);
+    ControleurOptions& options = *trouver<ControleurOptions>(f);
     selection.etatDemarrage();
     options.setCoche(CaseOption::cbIncPrel, true);
     options.setDate("edtDateInc", options.dateMinimum("edtDateInc"));

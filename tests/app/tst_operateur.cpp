@@ -1,6 +1,7 @@
 // The window as an operator uses it, offscreen: every kind of box over the real window closed
 // by hand leaves the program running with no box of its own, and Tab walks each page in
 // reading order, the job menu opening from it.
+#include "common/Controles.h"
 #include "common/EnvironnementIsole.h"
 #include "common/RecordingOperator.h"
 #include "common/SessionEssai.h"
@@ -75,7 +76,7 @@ private Q_SLOTS:
         QFile(fichier).open(QIODevice::WriteOnly);
         FenetreProgramme programme;
         TfrmMain& f = programme.frmMain();
-        f.Timer1()->stop();
+        trouver<QTimer>(f, "Timer1")->stop();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         OperateurFenetre& op = programme.operateur();
@@ -140,10 +141,10 @@ private Q_SLOTS:
         SessionEssai e;
         RecordingOperator op;
         TfrmMain f;
-        f.Timer1()->stop();
+        trouver<QTimer>(f, "Timer1")->stop();
         f.installerPagesLot(e.session, op);
         f.installerPageDoublons(e.session, op);
-        f.controleurSelection()->etatDemarrage();
+        trouver<ControleurSelection>(f)->etatDemarrage();
         for (const char* coche : {"cbMsg", "cbCreate", "cbAnnulation", "cbModifMontant", "cbSolde"})
             f.findChild<QAbstractButton*>(QLatin1String(coche))->click();
         QStringList sansNom;
@@ -198,10 +199,10 @@ private Q_SLOTS:
         SessionEssai e;
         RecordingOperator op;
         TfrmMain f;
-        f.Timer1()->stop();
+        trouver<QTimer>(f, "Timer1")->stop();
         f.installerPagesLot(e.session, op);
-        f.controleurSelection()->etatDemarrage();
-        f.controleurSelection()->setSource(0);
+        trouver<ControleurSelection>(f)->etatDemarrage();
+        trouver<ControleurSelection>(f)->setSource(0);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         f.activerPage(page);

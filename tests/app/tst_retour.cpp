@@ -1,6 +1,7 @@
 // Undoing a run from the window, offscreen on the club test database: a real run, then
 // "Défaire le dernier traitement" or the menu's journal, answered yes or no, with or without a
 // row changed in between; the rows the run touched are compared whole.
+#include "common/Controles.h"
 #include "common/EnvironnementIsole.h"
 #include "common/SessionEssai.h"
 #include "app/widgets/TfrmMain.h"
@@ -52,7 +53,7 @@ struct OperateurTemoin : RecordingOperator
     void noter()
     {
         const auto oui = [](QWidget* w) { return QString(w->isVisible() && w->isEnabled() ? "oui" : "non"); };
-        pages << QStringLiteral("Annuler %1, Traiter %2, Simuler %3").arg(oui(f->btnAnnuler()), oui(f->btnTraiter()), oui(f->btnSimuler()));
+        pages << QStringLiteral("Annuler %1, Traiter %2, Simuler %3").arg(oui(trouver<TLabelBouton>(*f, "btnAnnuler")), oui(trouver<TLabelBouton>(*f, "btnTraiter")), oui(trouver<TLabelBouton>(*f, "btnSimuler")));
     }
 };
 
@@ -92,27 +93,27 @@ private Q_SLOTS:
         OperateurTemoin op;
         TfrmMain f;
         op.f = &f;
-        f.Timer1()->stop();
+        trouver<QTimer>(f, "Timer1")->stop();
         f.installerPagesLot(e.session, op);
-        f.controleurSelection()->etatDemarrage();
-        ControleurOptions& o = *f.controleurOptions();
+        trouver<ControleurSelection>(f)->etatDemarrage();
+        ControleurOptions& o = *trouver<ControleurOptions>(f);
         o.setCoche(CaseOption::cbIncPrel, true);
         o.setCoche(CaseOption::cbMsg, true);
         o.setTexte(QStringLiteral("Memo1"), QStringLiteral("Bonjour"));
         f.show();
         f.activerPage(TfrmMain::PageGo);
-        QVERIFY(!f.btnDefaire()->isEnabled());
+        QVERIFY(!trouver<TLabelBouton>(f, "btnDefaire")->isEnabled());
         const QStringList avant = Lignes(e);
 
         QSignalSpy fin(&f, &TfrmMain::traitementTermine);
-        QTest::mouseClick(f.btnTraiter(), Qt::LeftButton);
+        QTest::mouseClick(trouver<TLabelBouton>(f, "btnTraiter"), Qt::LeftButton);
         QVERIFY(fin.wait(60000));
         // The summary comes once the run has ended, over a page that shows it.
         const QString libre = QStringLiteral("Annuler non, Traiter oui, Simuler oui");
         QCOMPARE(op.pages, QStringList{libre});
-        const QString journal = f.controleurDefaire()->dernier();
+        const QString journal = trouver<ControleurRetour>(f)->dernier();
         const qint64 lignes = Retour::lire(journal).lignes;
-        QVERIFY2(lignes > 0 && f.btnDefaire()->isEnabled(), qPrintable(journal));
+        QVERIFY2(lignes > 0 && trouver<TLabelBouton>(f, "btnDefaire")->isEnabled(), qPrintable(journal));
         const QString cle = QString::number(e.entier(QStringLiteral("SELECT MIN(CMG_ID) FROM CLIENTS_MESSAGE")));
         if (conflit)
             e.executer({QStringLiteral("UPDATE CLIENTS_MESSAGE SET CMG_MESSAGE = 'autre' WHERE CMG_ID = ") + cle});
@@ -135,12 +136,12 @@ private Q_SLOTS:
             QVERIFY(fichier.open(QIODevice::WriteOnly) && fichier.write("SELECT 1 FROM RDB$DATABASE;\n") > 0);
         }
         QString dossier;
-        f.pageTraitement()->choisirJournal = [&](const QString& d) {
+        trouver<PageTraitement>(f)->choisirJournal = [&](const QString& d) {
             dossier = d;
             return choisi;
         };
         if (voie == QLatin1String("bouton"))
-            QTest::mouseClick(f.btnDefaire(), Qt::LeftButton);
+            QTest::mouseClick(trouver<TLabelBouton>(f, "btnDefaire"), Qt::LeftButton);
         else
             f.findChild<QAction*>(QStringLiteral("actDefaire"))->trigger();
         if (voie != QLatin1String("bouton"))
@@ -158,7 +159,7 @@ private Q_SLOTS:
             QCOMPARE(op.pages, QStringList{libre});   // the undo's summary, or its refusal
         }
         QCOMPARE(Lignes(e), defait ? avant : apres);
-        QCOMPARE(f.btnDefaire()->isEnabled(), !defait);
+        QCOMPARE(trouver<TLabelBouton>(f, "btnDefaire")->isEnabled(), !defait);
         QVERIFY(f.findChild<QAction*>(QStringLiteral("actDefaire"))->isEnabled());
         if (defait) {
             const QString resume = op.textes("information").value(0);

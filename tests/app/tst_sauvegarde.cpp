@@ -1,6 +1,7 @@
 // "Sauvegarder" on the run page of the real window, on a copy of the club test database
 // (embedded access): its place beside the specified controls, the proposed name, the
 // progress while the backup runs, "Annuler", and the final message.
+#include "common/Controles.h"
 #include "common/EnvironnementIsole.h"
 #include "kit/widgets/LabelBouton.h"
 #include "app/widgets/PanneauSauvegarde.h"
@@ -26,7 +27,7 @@ class TestSauvegardeFenetre : public QObject
     std::unique_ptr<TfrmMain> m_fenetre;
     QStringList m_proposes;
 
-    PanneauSauvegarde* panneau() const { return m_fenetre->panneauSauvegarde(); }
+    PanneauSauvegarde* panneau() const { return trouver<PanneauSauvegarde>(*m_fenetre, "PanneauSauvegarde"); }
 
     // The operator's answer to the file question, and what the question proposed.
     void repondre(const QString& fichier)
@@ -41,7 +42,7 @@ class TestSauvegardeFenetre : public QObject
     void cliquer()
     {
         QTest::mouseClick(panneau()->btnSauvegarder(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_fenetre->pageTraitement()->enCours() && !panneau()->enCours(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!trouver<PageTraitement>(*m_fenetre)->enCours() && !panneau()->enCours(), 20000);
     }
 
 private Q_SLOTS:
@@ -56,7 +57,7 @@ private Q_SLOTS:
         m_essai = std::make_unique<SessionEssai>();
         m_op = std::make_unique<RecordingOperator>();
         m_fenetre = std::make_unique<TfrmMain>();
-        m_fenetre->Timer1()->stop();   // the session is already connected
+        trouver<QTimer>(*m_fenetre, "Timer1")->stop();   // the session is already connected
         m_fenetre->installerPagesLot(m_essai->session, *m_op);
         // The window read the configuration: point it at the copy, embedded.
         ConfigPrg.IPServeur.clear();
@@ -79,14 +80,14 @@ private Q_SLOTS:
         TLabelBouton* bouton = panneau()->btnSauvegarder();
         QCOMPARE(bouton->objectName(), QStringLiteral("btnSauvegarder"));
         QCOMPARE(bouton->text(), QStringLiteral("Sauvegarder"));
-        QCOMPARE(bouton->parentWidget(), m_fenetre->tsGo());
+        QCOMPARE(bouton->parentWidget(), trouver<QWidget>(*m_fenetre, "tsGo"));
         QVERIFY(bouton->isVisible());
         // The specified controls keep their places and nothing of the backup covers them.
-        QCOMPARE(m_fenetre->btnTraiter()->geometry(), QRect(189, 117, 110, 37));
-        QCOMPARE(bouton->geometry().top(), m_fenetre->btnTraiter()->geometry().top());
+        QCOMPARE(trouver<TLabelBouton>(*m_fenetre, "btnTraiter")->geometry(), QRect(189, 117, 110, 37));
+        QCOMPARE(bouton->geometry().top(), trouver<TLabelBouton>(*m_fenetre, "btnTraiter")->geometry().top());
         const QRect zones[] = {bouton->geometry(), panneau()->pbSauvegarde()->geometry(), panneau()->lblSauvegarde()->geometry()};
         for (const char* nom : {"Label3", "btnTraiter", "btnSimuler", "Label21", "Label5", "Label9"}) {
-            const QWidget* c = m_fenetre->tsGo()->findChild<QWidget*>(QString::fromLatin1(nom));
+            const QWidget* c = trouver<QWidget>(*m_fenetre, "tsGo")->findChild<QWidget*>(QString::fromLatin1(nom));
             QVERIFY2(c, nom);
             for (const QRect& zone : zones)
                 QVERIFY2(!zone.intersects(c->geometry()), nom);
@@ -105,8 +106,8 @@ private Q_SLOTS:
         connect(&sonde, &QTimer::timeout, this, [&] {
             vu << QStringLiteral("%1 %2 %3 %4")
                       .arg(panneau()->pbSauvegarde()->isVisible())
-                      .arg(m_fenetre->btnTraiter()->isEnabled())
-                      .arg(m_fenetre->pageTraitement()->btnAnnuler()->isVisible())
+                      .arg(trouver<TLabelBouton>(*m_fenetre, "btnTraiter")->isEnabled())
+                      .arg(trouver<PageTraitement>(*m_fenetre)->btnAnnuler()->isVisible())
                       .arg(panneau()->lblSauvegarde()->text());
         });
         sonde.start(0);
@@ -124,8 +125,8 @@ private Q_SLOTS:
         QVERIFY(m_op->textes(QStringLiteral("erreur")).isEmpty());
         QVERIFY(QFileInfo(fichier).size() > 100000);
         QVERIFY(!panneau()->pbSauvegarde()->isVisible());
-        QVERIFY(m_fenetre->btnTraiter()->isEnabled());
-        QVERIFY(!m_fenetre->pageTraitement()->btnAnnuler()->isVisible());
+        QVERIFY(trouver<TLabelBouton>(*m_fenetre, "btnTraiter")->isEnabled());
+        QVERIFY(!trouver<PageTraitement>(*m_fenetre)->btnAnnuler()->isVisible());
     }
 
     void annulerLaissePasDeFichier()
@@ -134,15 +135,15 @@ private Q_SLOTS:
         repondre(fichier);
         // "Annuler" at once: the backup stops at its first piece, whatever its speed.
         QTest::mouseClick(panneau()->btnSauvegarder(), Qt::LeftButton);
-        QVERIFY(m_fenetre->pageTraitement()->btnAnnuler()->isVisible());
-        QTest::mouseClick(m_fenetre->pageTraitement()->btnAnnuler(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_fenetre->pageTraitement()->enCours() && !panneau()->enCours(), 20000);
+        QVERIFY(trouver<PageTraitement>(*m_fenetre)->btnAnnuler()->isVisible());
+        QTest::mouseClick(trouver<PageTraitement>(*m_fenetre)->btnAnnuler(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!trouver<PageTraitement>(*m_fenetre)->enCours() && !panneau()->enCours(), 20000);
         QVERIFY(m_op->textes(QStringLiteral("information")).isEmpty());
         const QStringList erreurs = m_op->textes(QStringLiteral("erreur"));
         QCOMPARE(erreurs.size(), 1);
         QVERIFY2(erreurs.first().contains(QLatin1String("interrompue")), qPrintable(erreurs.first()));
         QVERIFY(QDir(m_essai->dossier.path()).entryList({QStringLiteral("annulee*")}, QDir::Files | QDir::Hidden).isEmpty());
-        QVERIFY(m_fenetre->btnTraiter()->isEnabled());
+        QVERIFY(trouver<TLabelBouton>(*m_fenetre, "btnTraiter")->isEnabled());
     }
 
     void abandonOuRefus_data()
@@ -183,7 +184,7 @@ private Q_SLOTS:
         } else if (!fichier.isEmpty()) {
             QVERIFY(!QFileInfo::exists(fichier));
         }
-        QVERIFY(m_fenetre->btnTraiter()->isEnabled());
+        QVERIFY(trouver<TLabelBouton>(*m_fenetre, "btnTraiter")->isEnabled());
     }
 };
 

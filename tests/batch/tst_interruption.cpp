@@ -3,6 +3,7 @@
 // window's run. A trigger makes the messages' operation run for a minute; the postponement
 // before it must stay, the messages and the entries after it must not exist, and (but for the
 // killed server) the work table must be empty.
+#include "common/Controles.h"
 #include "common/SessionEssai.h"
 #include "common/EnvironnementIsole.h"
 #include "kit/widgets/LabelBouton.h"
@@ -150,10 +151,10 @@ class TestInterruption : public QObject
             e.executer({kDeclencheurLent});
             if (serveur)
                 e.parServeur(QStringLiteral("127.0.0.1"), serveur->port());
-            f.Timer1()->stop();
+            trouver<QTimer>(f, "Timer1")->stop();
             f.installerPagesLot(e.session, op);
-            f.controleurSelection()->etatDemarrage();
-            ControleurOptions& o = *f.controleurOptions();
+            trouver<ControleurSelection>(f)->etatDemarrage();
+            ControleurOptions& o = *trouver<ControleurOptions>(f);
             o.setCoche(CaseOption::cbIncPrel, true);
             o.setCoche(CaseOption::cbMsg, true);
             o.setTexte(QStringLiteral("Memo1"), QStringLiteral("Bonjour"));
@@ -166,7 +167,7 @@ class TestInterruption : public QObject
         // its first insertion.
         bool lancerJusquAuxMessages()
         {
-            QTest::mouseClick(f.btnTraiter(), Qt::LeftButton);
+            QTest::mouseClick(trouver<TLabelBouton>(f, "btnTraiter"), Qt::LeftButton);
             const bool messages = QTest::qWaitFor([this] { return op.statuts.contains(QStringLiteral("Création des messages...")); },
                                                   60000);
             fb::Database surveillance;
@@ -220,23 +221,23 @@ private Q_SLOTS:
 
         QVERIFY(w.lancerJusquAuxMessages());
         QTRY_VERIFY2(tics > 10, qPrintable(QString::number(tics)));   // events are processed meanwhile
-        QCOMPARE(w.f.lblProgression()->text(), QStringLiteral("Opération 2 / 3 : Création des messages..."));
-        QVERIFY(w.f.btnAnnuler()->isVisible() && w.f.btnAnnuler()->isEnabled());
+        QCOMPARE(trouver<QLabel>(w.f, "lblProgression")->text(), QStringLiteral("Opération 2 / 3 : Création des messages..."));
+        QVERIFY(trouver<TLabelBouton>(w.f, "btnAnnuler")->isVisible() && trouver<TLabelBouton>(w.f, "btnAnnuler")->isEnabled());
         for (const char* nom : {"btnTraiter", "Label9", "btnOK", "tsOption", "tsLoadData", "cbMsg"})
             QVERIFY2(!w.f.findChild<QWidget*>(QLatin1String(nom))->isEnabled(), nom);
 
-        QTest::mouseClick(w.f.btnAnnuler(), Qt::LeftButton);
+        QTest::mouseClick(trouver<TLabelBouton>(w.f, "btnAnnuler"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.f.traitementEnCours(), 5000);
 
         QCOMPARE(w.op.textes(QStringLiteral("information")),
                  QStringList{QStringLiteral("Traitement interrompu : 1 opération(s) terminée(s) sur 3.\n\r")
-                             + Traitement::texteResume(w.f.controleurSelection()->NbClients, 0)});
+                             + Traitement::texteResume(trouver<ControleurSelection>(w.f)->NbClients, 0)});
         QVERIFY(w.op.textes(QStringLiteral("erreur")).isEmpty());
         QCOMPARE(w.op.details.size(), 2);   // the postponement's two tables
         QVERIFY(w.op.details.at(0).startsWith(QStringLiteral("mSQL1 ")));
         QCOMPARE(w.op.statuts.last(), QStringLiteral("Traitement interrompu."));
-        QVERIFY(!w.f.btnAnnuler()->isVisible());
-        QVERIFY(w.f.btnTraiter()->isEnabled() && w.f.tsOption()->isEnabled());
+        QVERIFY(!trouver<TLabelBouton>(w.f, "btnAnnuler")->isVisible());
+        QVERIFY(trouver<TLabelBouton>(w.f, "btnTraiter")->isEnabled() && trouver<QWidget>(w.f, "tsOption")->isEnabled());
         QCOMPARE(w.f.pageActive(), int(TfrmMain::PageGo));
         verifierApresInterruption(avant, Etat::lire(w.e));
         QVERIFY(QDir(m_dossier.filePath(QStringLiteral("home/.local/share/temp"))).entryList(QDir::Files).isEmpty());
@@ -245,7 +246,7 @@ private Q_SLOTS:
         // A run after it is not interrupted by the earlier request.
         w.e.executer({QStringLiteral("DROP TRIGGER T_LENT")});
         w.op.messages.clear();
-        QTest::mouseClick(w.f.btnTraiter(), Qt::LeftButton);
+        QTest::mouseClick(trouver<TLabelBouton>(w.f, "btnTraiter"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.f.traitementEnCours(), 60000);
         QCOMPARE(w.f.pageActive(), int(TfrmMain::PageOption));
         QCOMPARE(w.op.textes(QStringLiteral("information")).value(0).left(22), QStringLiteral("Opérations terminées,\n"));
@@ -267,22 +268,22 @@ private Q_SLOTS:
             csv += QByteArray::number(n) + "\r\n";
         const QString chemin = w.e.dossier.filePath(QStringLiteral("clients.csv"));
         ecrire(chemin, csv);
-        w.f.controleurSelection()->setNomFichier(chemin);
-        w.f.controleurSelection()->appliquerSource(ControleurSelection::FichierCsv);
+        trouver<ControleurSelection>(w.f)->setNomFichier(chemin);
+        trouver<ControleurSelection>(w.f)->appliquerSource(ControleurSelection::FichierCsv);
         const Etat avant = Etat::lire(w.e);
 
-        QTest::mouseClick(w.f.btnTraiter(), Qt::LeftButton);
+        QTest::mouseClick(trouver<TLabelBouton>(w.f, "btnTraiter"), Qt::LeftButton);
         const QString prefixe = QStringLiteral("Chargement de la sélection : ");
         const auto inseresAffiches = [&] {
-            const QString t = w.f.lblProgression()->text();
+            const QString t = trouver<QLabel>(w.f, "lblProgression")->text();
             return t.startsWith(prefixe) && t.endsWith(QStringLiteral(" / 600 numéros insérés"))
                 ? t.mid(prefixe.size()).section(u' ', 0, 0).toInt()
                 : 0;
         };
         QTRY_VERIFY_WITH_TIMEOUT(inseresAffiches() >= 250, 30000);
-        QTest::mouseClick(w.f.btnAnnuler(), Qt::LeftButton);
+        QTest::mouseClick(trouver<TLabelBouton>(w.f, "btnAnnuler"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.f.traitementEnCours(), 5000);
-        const qint32 inseres = w.f.controleurSelection()->NbClients;
+        const qint32 inseres = trouver<ControleurSelection>(w.f)->NbClients;
         QVERIFY2(inseres >= 250 && inseres < 500, qPrintable(QString::number(inseres)));
         QCOMPARE(w.op.textes(QStringLiteral("information")),
                  QStringList{QStringLiteral("Traitement interrompu : 0 opération(s) terminée(s) sur 3.\n\r")
@@ -363,23 +364,23 @@ private Q_SLOTS:
         OperateurLent op;
         op.reponseQuestion = true;
         TfrmMain f;
-        f.Timer1()->stop();
+        trouver<QTimer>(f, "Timer1")->stop();
         f.installerPagesLot(e.session, op);
-        f.controleurSelection()->etatDemarrage();
+        trouver<ControleurSelection>(f)->etatDemarrage();
         QByteArray csv;
         for (int n = 1; n <= 120; ++n)
             csv += QByteArray::number(n) + "\r\n";
         const QString chemin = e.dossier.filePath(QStringLiteral("clients.csv"));
         ecrire(chemin, csv);
-        f.controleurSelection()->setNomFichier(chemin);
-        f.controleurSelection()->appliquerSource(ControleurSelection::FichierCsv);
-        f.controleurOptions()->setCoche(CaseOption::cbSolde, true);
-        QVERIFY(f.controleurOptions()->choisirParId(QStringLiteral("cbArticle2"), 205));
-        f.controleurOptions()->setTexte(QStringLiteral("mmoSolde"), QString());
+        trouver<ControleurSelection>(f)->setNomFichier(chemin);
+        trouver<ControleurSelection>(f)->appliquerSource(ControleurSelection::FichierCsv);
+        trouver<ControleurOptions>(f)->setCoche(CaseOption::cbSolde, true);
+        QVERIFY(trouver<ControleurOptions>(f)->choisirParId(QStringLiteral("cbArticle2"), 205));
+        trouver<ControleurOptions>(f)->setTexte(QStringLiteral("mmoSolde"), QString());
         f.show();
         f.activerPage(TfrmMain::PageGo);
 
-        QTest::mouseClick(f.btnTraiter(), Qt::LeftButton);
+        QTest::mouseClick(trouver<TLabelBouton>(f, "btnTraiter"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!f.traitementEnCours(), 60000);
         QCOMPARE(op.textes(QStringLiteral("question")), QStringList{QStringLiteral("Pas de message (solde) saisi, continuer ?")});
         QCOMPARE(f.pageActive(), int(TfrmMain::PageOption));
@@ -418,7 +419,7 @@ private Q_SLOTS:
         QVERIFY(!parSecurite);
         QVERIFY(w.f.isVisible());
         QCOMPARE(w.op.textes(QStringLiteral("information")).size(), 1);
-        QVERIFY(w.f.btnTraiter()->isEnabled());
+        QVERIFY(trouver<TLabelBouton>(w.f, "btnTraiter")->isEnabled());
     }
 
     // Closing during the run asks; "no" leaves it running, "yes" interrupts it and closes.
@@ -454,14 +455,14 @@ private Q_SLOTS:
         Fenetre w(&serveur);
         const Etat avant = Etat::lire(w.e);
         const auto commandesRendues = [&] {
-            QVERIFY(!w.f.btnAnnuler()->isVisible());
+            QVERIFY(!trouver<TLabelBouton>(w.f, "btnAnnuler")->isVisible());
             for (const char* nom : {"btnTraiter", "Label9", "btnOK", "tsOption", "cbMsg"})
                 QVERIFY2(w.f.findChild<QWidget*>(QLatin1String(nom))->isEnabled(), nom);
             QVERIFY(w.op.textes(QStringLiteral("information")).isEmpty());
         };
         const auto traiter = [&] {
             w.op.messages.clear();
-            QTest::mouseClick(w.f.btnTraiter(), Qt::LeftButton);
+            QTest::mouseClick(trouver<TLabelBouton>(w.f, "btnTraiter"), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!w.f.traitementEnCours(), 60000);
         };
 
@@ -481,7 +482,7 @@ private Q_SLOTS:
               QStringLiteral("« Défaire le dernier traitement », ou --annuler ")})
             QVERIFY2(erreurs.at(0).contains(attendu), qPrintable(erreurs.at(0)));
         QVERIFY(!erreurs.at(0).contains(QStringLiteral("relancez le traitement")));
-        QVERIFY(w.f.btnDefaire()->isVisible() && w.f.btnDefaire()->isEnabled());
+        QVERIFY(trouver<TLabelBouton>(w.f, "btnDefaire")->isVisible() && trouver<TLabelBouton>(w.f, "btnDefaire")->isEnabled());
         commandesRendues();
         QVERIFY(!w.e.session.trZelto.isActive());
         // Read with the embedded engine: the server holds the file no more.

@@ -6,6 +6,7 @@
 #include "systeme/Texte.h"
 #include "db/ScriptParser.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -60,7 +61,36 @@ int nombreInstructions(const QString& script)
     return int(script::decouper(script::couperLignes(script)).size());
 }
 
+// The statements as the runner takes them: their kinds, and the first line of each.
+QStringList instructions(const QString& script)
+{
+    static const char* const kGenres[] = {"Server", "Definition", "Commit", "Rollback", "Incomplete"};
+    const QStringList lignes = script::couperLignes(script);
+    QStringList resultat;
+    for (const ScriptStatement& i : script::decouper(lignes))
+        resultat << QString::fromLatin1(kGenres[int(i.kind)]) + QLatin1Char(' ') +
+                        script::lignesInstruction(lignes, i).value(0).trimmed();
+    return resultat;
+}
+
+// A placeholder of an operation's filling, the text its value of valeursEssai() gives, and how
+// many of its occurrences are the placeholder (-1: all; the others name the block's variable).
+struct Lien
+{
+    QString motif;
+    QString valeur;
+    int fois = -1;
+};
+
+const QRegularExpression& jetons()
+{
+    static const QRegularExpression kJetons(QStringLiteral("%[A-Z0-9_]+%|:[A-Z_][A-Z0-9_]*\\b"));
+    return kJetons;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Lien)
 
 class TestRemplissage : public QObject
 {
@@ -103,6 +133,8 @@ private Q_SLOTS:
     void texteOperateurJamaisRelu();
     void textesHostiles_data();
     void textesHostiles();
+    void modeles_data();
+    void modeles();
 };
 
 void TestRemplissage::formes_data()
@@ -237,6 +269,89 @@ void TestRemplissage::textesHostiles()
         const QString envoye = texte::depuisCp1252(texte::versCp1252(script::couperLignes(s).join(QStringLiteral("\r\n"))));
         QVERIFY(!envoye.contains(QChar(0)));
         QCOMPARE(nombreInstructions(envoye), nombreInstructions(s));
+    }
+}
+
+void TestRemplissage::modeles_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QStringList>("attendues");   // the template's statements, in order
+    QTest::addColumn<QList<Lien>>("liens");       // empty: no operation fills it
+    const QString del(QChar(127));
+    const QStringList blocCommit{"Server EXECUTE BLOCK", "Commit COMMIT"};
+    QTest::newRow("mSQL6") << "mSQL6" << blocCommit
+                           << QList<Lien>{{":IDCENTRE", "1001"}, {":ECHEIDMOD", "8"}, {":DATE1", "'01.06.2021'"},
+                                          {":DATE2", "'30.06.2021'"}, {":MONTANT1", "0.01"}, {":MONTANT2", "1000.00"},
+                                          {":VALEUR", "112.5000"}, {":CHOIX", "0"}, {":MODE", "-1"}};
+    QTest::newRow("mSQL1") << "mSQL1" << blocCommit
+                           << QList<Lien>{{"%CENTRE%", "1001"}, {"%DATE1%", "'05.06.2021'"}, {"%DATE2%", "'04.07.2021'"}};
+    QTest::newRow("mSQL2") << "mSQL2" << blocCommit
+                           << QList<Lien>{{"%CENTRE%", "1001"},
+                                          {"%MSG%", "'L''accès est prolongé\r\nd''un mois" + del + "'"}};
+    QTest::newRow("mSQL3") << "mSQL3" << blocCommit
+                           << QList<Lien>{{"%CENTRE%", "1001"}, {":ECHE_IDTVA", "2"}, {":ECHE_IDMOD", "4"},
+                                          {":ECHE_IDART", "209"}, {":ECHE_PROCHAINE", "'05.08.2021'"},
+                                          {":ECHE_MONTANT", "15"}, {":ECHE_LIBELLE", "'Séance d''essai" + del + "'"}};
+    QTest::newRow("mSQL4") << "mSQL4" << QStringList{"Server EXECUTE BLOCK"}
+                           << QList<Lien>{{"%CENTRE%", "1001"}, {":IDCENTRE", "-1", 2}, {":REG_IDMOD", "5"},
+                                          {":REG_DATE_PAIEMENT", "'10.05.2021'"}};
+    QTest::newRow("mSQL7") << "mSQL7" << QStringList{"Server EXECUTE BLOCK"}
+                           << QList<Lien>{{":IDCENTRE", "-1"}, {":IDARTICLE", "205"},
+                                          {":MSG", "'Solde de %SOLDE € réglé'"}, {":CMGTYPE", "2"}};
+    QTest::newRow("mSQL_PS1") << "mSQL_PS1" << QStringList{"Definition CREATE OR ALTER PROCEDURE ECHEANCES_DOUBLONS ("}
+                              << QList<Lien>{};
+}
+
+void TestRemplissage::modeles()
+{
+    QFETCH(QString, nom);
+    QFETCH(QStringList, attendues);
+    QFETCH(QList<Lien>, liens);
+    const QString modele = TexteModele(nom);
+    // "SET TERM" is consumed by the split, and a block ends on its "END" without the terminator.
+    QCOMPARE(instructions(modele), attendues);
+    const QStringList lignes = script::couperLignes(modele);
+    for (const ScriptStatement& i : script::decouper(lignes)) {
+        const QString texte = script::texteInstruction(lignes, i);
+        QVERIFY2(!texte.contains(QStringLiteral("SET TERM")) && !texte.endsWith(QLatin1Char('^')), qPrintable(texte));
+    }
+    if (liens.isEmpty())
+        return;
+
+    // Each placeholder written out token by token: a filling that also caught a longer name
+    // (":MSG" inside ":MSGX"), missed an occurrence or put another value there differs.
+    QString attendu;
+    QHash<QString, int> restants;
+    for (const Lien& l : liens) {
+        QVERIFY2(modele.contains(l.motif), qPrintable(l.motif));
+        restants[l.motif] = l.fois;
+    }
+    qsizetype fin = 0;
+    for (auto it = jetons().globalMatch(modele); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        attendu += modele.mid(fin, m.capturedStart() - fin);
+        fin = m.capturedEnd();
+        const auto lien = std::find_if(liens.cbegin(), liens.cend(), [&](const Lien& l) { return l.motif == m.captured(); });
+        if (lien != liens.cend() && restants[lien->motif] != 0) {
+            attendu += lien->valeur;
+            --restants[lien->motif];
+        } else {
+            attendu += m.captured();
+        }
+    }
+    attendu += modele.mid(fin);
+    const QString rempli = remplir(nom, valeursEssai(), Centres{1001, -1});
+    QCOMPARE(rempli, attendu);
+    QCOMPARE(instructions(rempli), attendues);
+
+    // What is left to the server: no placeholder, only the block's declared variables.
+    QSet<QString> variables;
+    static const QRegularExpression kDeclaration(QStringLiteral("DECLARE\\s+VARIABLE\\s+([A-Z_][A-Z0-9_]*)"));
+    for (auto it = kDeclaration.globalMatch(modele); it.hasNext();)
+        variables.insert(QLatin1Char(':') + it.next().captured(1));
+    for (auto it = jetons().globalMatch(rempli); it.hasNext();) {
+        const QString jeton = it.next().captured();
+        QVERIFY2(variables.contains(jeton), qPrintable(jeton));
     }
 }
 

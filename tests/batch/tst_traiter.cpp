@@ -1,5 +1,6 @@
 // "Traiter" in the window, offscreen, on the club test database: a real run from the click to
 // the summary with its details, and the button usable again after every ending.
+#include "common/Controles.h"
 #include "common/SessionEssai.h"
 #include "kit/widgets/LabelBouton.h"
 #include "app/widgets/OperateurFenetre.h"
@@ -36,34 +37,34 @@ void TestTraiter::runDepuisLaFenetre()
     SessionEssai e;
     RecordingOperator op;
     TfrmMain frmMain;
-    frmMain.Timer1()->stop();
+    trouver<QTimer>(frmMain, "Timer1")->stop();
     frmMain.installerPagesLot(e.session, op);
     frmMain.traitement()->setDossierCompteRendu(e.dossier.filePath(QStringLiteral("journaux")));
     frmMain.traitement()->setDossierJournal(e.dossier.filePath(QStringLiteral("annulation")));
-    frmMain.controleurSelection()->etatDemarrage();
+    trouver<ControleurSelection>(frmMain)->etatDemarrage();
     frmMain.show();
 
     QCheckBox* cbMsg = frmMain.findChild<QCheckBox*>(QStringLiteral("cbMsg"));
     QVERIFY(cbMsg);
     frmMain.activerPage(TfrmMain::PageOption);
     cbMsg->click();
-    QVERIFY(frmMain.controleurOptions()->coche(CaseOption::cbMsg));
+    QVERIFY(trouver<ControleurOptions>(frmMain)->coche(CaseOption::cbMsg));
     frmMain.activerPage(TfrmMain::PageGo);
-    const qint32 clients = frmMain.controleurSelection()->NbClients;
+    const qint32 clients = trouver<ControleurSelection>(frmMain)->NbClients;
 
     // "Simuler" first: the summary says so, the run page stays, nothing is kept.
     QSignalSpy fin(&frmMain, &TfrmMain::traitementTermine);
-    QTest::mouseClick(frmMain.btnSimuler(), Qt::LeftButton);
+    QTest::mouseClick(trouver<TLabelBouton>(frmMain, "btnSimuler"), Qt::LeftButton);
     QVERIFY(fin.wait(60000));
     QVERIFY(op.textes(QStringLiteral("information")).value(0).startsWith(Traitement::kBanniereSimulation));
     QCOMPARE(op.details.size(), 1);
     QCOMPARE(frmMain.pageActive(), int(TfrmMain::PageGo));
     QCOMPARE(e.entier(QStringLiteral("SELECT COUNT(*) FROM CLIENTS_MESSAGE")), 0);
-    QCOMPARE(frmMain.controleurSelection()->NbClients, clients);
-    QVERIFY(frmMain.btnSimuler()->isEnabled());
+    QCOMPARE(trouver<ControleurSelection>(frmMain)->NbClients, clients);
+    QVERIFY(trouver<TLabelBouton>(frmMain, "btnSimuler")->isEnabled());
     op.messages.clear();
 
-    TLabelBouton* traiter = frmMain.btnTraiter();
+    TLabelBouton* traiter = trouver<TLabelBouton>(frmMain, "btnTraiter");
     QTest::mouseClick(traiter, Qt::LeftButton);
     QVERIFY(fin.wait(60000));
     QCOMPARE(op.textes(QStringLiteral("information")),
@@ -119,12 +120,12 @@ void TestTraiter::autreTraitementEtAttente()
 {
     SessionEssai e;
     TfrmMain frmMain;
-    frmMain.Timer1()->stop();
+    trouver<QTimer>(frmMain, "Timer1")->stop();
     OperateurFenetre op(&frmMain, frmMain.Label5());
     frmMain.installerPagesLot(e.session, op);
     frmMain.traitement()->setDossierCompteRendu(e.dossier.filePath(QStringLiteral("journaux")));
     frmMain.traitement()->setDossierJournal(e.dossier.filePath(QStringLiteral("annulation")));
-    frmMain.controleurSelection()->etatDemarrage();
+    trouver<ControleurSelection>(frmMain)->etatDemarrage();
     frmMain.show();
     frmMain.activerPage(TfrmMain::PageOption);
     frmMain.findChild<QCheckBox*>(QStringLiteral("cbMsg"))->click();
@@ -145,19 +146,19 @@ void TestTraiter::autreTraitementEtAttente()
     {
         OccupationCentre occupation(autre);
         QVERIFY(!occupation.reserver(1001, false));
-        QTest::mouseClick(frmMain.btnTraiter(), Qt::LeftButton);
+        QTest::mouseClick(trouver<TLabelBouton>(frmMain, "btnTraiter"), Qt::LeftButton);
         QVERIFY(fin.wait(30000));
         QTRY_COMPARE(boites.size(), 1);
         QVERIFY2(boites.at(0).startsWith(QStringLiteral("Un autre traitement du centre 1001 est en cours depuis ")),
                  qPrintable(boites.at(0)));
-        QVERIFY(frmMain.btnTraiter()->isEnabled());
+        QVERIFY(trouver<TLabelBouton>(frmMain, "btnTraiter")->isEnabled());
     }
     e.executer({QStringLiteral("INSERT INTO T_CLIENTS_PRESENTS (TCPR_ID, TCPR_IDCLI, TCPR_IDCTR, TCPR_NOM_PRENOM) "
                                "VALUES (NEXT VALUE FOR IDTEMPORAIRE, 1, 10010, '')")});
     fb::Transaction tenue(autre);
     tenue.start();
     tenue.executeImmediate(QStringLiteral("UPDATE T_CLIENTS_PRESENTS SET TCPR_NOM_PRENOM = 'tenue' WHERE TCPR_IDCTR = 10010"));
-    QTest::mouseClick(frmMain.btnTraiter(), Qt::LeftButton);
+    QTest::mouseClick(trouver<TLabelBouton>(frmMain, "btnTraiter"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.Label5()->text().startsWith(
                                  QStringLiteral("En attente d'un enregistrement verrouillé par un autre utilisateur... (depuis ")),
                              10000);

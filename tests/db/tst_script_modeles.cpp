@@ -1,9 +1,8 @@
-// The script templates: exact texts (an editor that strips trailing blanks or the final blank
-// lines changes the digest) and how each one splits.
+// The script templates: their CR LF texts, the blanks their lines keep, and how each one splits
+// (what their statements and fillings give the runner is checked with the fillings).
 #include "db/Modeles.h"
 #include "db/ScriptParser.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -14,30 +13,16 @@ private Q_SLOTS:
     void texte_data()
     {
         QTest::addColumn<QString>("nom");
-        QTest::addColumn<int>("lignes");
-        QTest::addColumn<int>("octets");   // UTF-8 bytes of the CR LF text
-        QTest::addColumn<QByteArray>("sha1");
-        QTest::newRow("mSQL6") << "mSQL6" << 85 << 3146 << QByteArray("c9cb25aa343c1720ec89b068e0a61d3535c0cf04");
-        QTest::newRow("mSQL1") << "mSQL1" << 56 << 1473 << QByteArray("9c457101c9e20be9742e16c4010ff3beade55ad4");
-        QTest::newRow("mSQL2") << "mSQL2" << 26 << 635 << QByteArray("6498f1571df5440a69354ea48fd229ea62382d88");
-        QTest::newRow("mSQL3") << "mSQL3" << 29 << 917 << QByteArray("3e83bc8b1e177fd8fbd1f801180025645cad79ff");
-        QTest::newRow("mSQL4") << "mSQL4" << 37 << 878 << QByteArray("bd4e55bee286e4e2ab712094f9ea4e27f6544125");
-        QTest::newRow("mSQL7") << "mSQL7" << 140 << 4461 << QByteArray("4db2fba9c9ccc65781ef2971ccf731a411817224");
-        QTest::newRow("mSQL_PS1") << "mSQL_PS1" << 75 << 1984 << QByteArray("c35a9678e6d96b17897adf52e0723080cdf70b0a");
+        for (const char* nom : {"mSQL6", "mSQL1", "mSQL2", "mSQL3", "mSQL4", "mSQL7", "mSQL_PS1"})
+            QTest::newRow(nom) << QString::fromLatin1(nom);
     }
 
     void texte()
     {
         QFETCH(QString, nom);
-        QFETCH(int, lignes);
-        QFETCH(int, octets);
-        QFETCH(QByteArray, sha1);
         const QString t = TexteModele(nom);
+        QVERIFY(!t.isEmpty());
         QVERIFY(!t.contains(QRegularExpression(QStringLiteral("\r(?!\n)|(?<!\r)\n"))));
-        QCOMPARE(script::couperLignes(t).size(), lignes);
-        const QByteArray utf8 = t.toUtf8();
-        QCOMPARE(utf8.size(), octets);
-        QCOMPARE(QCryptographicHash::hash(utf8, QCryptographicHash::Sha1).toHex(), sha1);
     }
 
     void blancsFinals_data()

@@ -1,6 +1,7 @@
 // The overlap page in the window, offscreen, on the club test database: entering it from the
 // selection page, "Précédent", hiding the window, the two colours on real rows, a click on a
 // column title, "Exporter" with the file name given in place of the dialog.
+#include "common/Controles.h"
 #include "common/CasDoublons.h"
 #include "common/EnvironnementIsole.h"
 #include "kit/widgets/DBGridColor.h"
@@ -30,7 +31,7 @@ struct Fenetre
         IsolerEnvironnement(dossier);
         e = std::make_unique<SessionEssai>();
         fenetre = std::make_unique<TfrmMain>();
-        fenetre->Timer1()->stop();
+        trouver<QTimer>(*fenetre, "Timer1")->stop();
         fenetre->installerPageDoublons(e->session, op);
         fenetre->show();
     }
@@ -44,7 +45,7 @@ struct Fenetre
         return c;
     }
     void cliquer(const char* nom) { QTest::mouseClick(controle<QWidget>(nom), Qt::LeftButton); }
-    ModeleEcheances& modele() const { return fenetre->controleurDoublons()->idsEcheances(); }
+    ModeleEcheances& modele() const { return trouver<ControleurDoublons>(*fenetre)->idsEcheances(); }
     qint64 compteServeur() { return e->entier(QStringLiteral("SELECT COUNT(*) FROM ECHEANCES_DOUBLONS")); }
 
     std::unique_ptr<SessionEssai> e;
@@ -74,14 +75,14 @@ private Q_SLOTS:
         Fenetre f(m_dossier);
         QLabel* label13 = f.controle<QLabel>("Label13");
         QCOMPARE(label13->text(), QStringLiteral("Echéances dont les dates se chevauchent"));
-        QCOMPARE(f.fenetre->DBGridColor1()->model(), &f.modele());
+        QCOMPARE(trouver<TDBGridColor>(*f.fenetre, "DBGridColor1")->model(), &f.modele());
 
         f.cliquer("btnDoublons");
         QCOMPARE(f.fenetre->pageActive(), int(TfrmMain::PageDoublons));
         const qint64 n = f.compteServeur();
         QVERIFY(n > 10);
         QCOMPARE(label13->text(), QStringLiteral("Echéances dont les dates se chevauchent :%1").arg(n));
-        QCOMPARE(f.fenetre->DBGridColor1()->horizontalHeader()->count(), 7);
+        QCOMPARE(trouver<TDBGridColor>(*f.fenetre, "DBGridColor1")->horizontalHeader()->count(), 7);
         QCOMPARE(f.modele().rowCount(), int(n));
         QVERIFY(f.op.messages.isEmpty());
 
@@ -109,7 +110,7 @@ private Q_SLOTS:
     {
         Fenetre f(m_dossier);
         f.cliquer("btnDoublons");
-        TDBGridColor* grille = f.fenetre->DBGridColor1();
+        TDBGridColor* grille = trouver<TDBGridColor>(*f.fenetre, "DBGridColor1");
         QVERIFY(f.modele().rowCount() >= 4);
         grille->selectRow(2);
         QTRY_VERIFY(grille->isVisible());
@@ -127,7 +128,7 @@ private Q_SLOTS:
     {
         Fenetre f(m_dossier);
         f.cliquer("btnDoublons");
-        QHeaderView* titres = f.fenetre->DBGridColor1()->horizontalHeader();
+        QHeaderView* titres = trouver<TDBGridColor>(*f.fenetre, "DBGridColor1")->horizontalHeader();
         const auto clicTitre = [&](int colonne) {
             QTest::mouseClick(titres->viewport(), Qt::LeftButton, {},
                               QPoint(titres->sectionViewportPosition(colonne) + 10, titres->height() / 2));
@@ -140,8 +141,8 @@ private Q_SLOTS:
         const qint64 plusPetit = f.e->entier(QStringLiteral("SELECT MIN(CLI_ID) FROM ECHEANCES_DOUBLONS"));
         QCOMPARE(premier(), plusPetit);
         // The keyboard's click: Ctrl+T on a cell of the column.
-        f.fenetre->DBGridColor1()->setCurrentIndex(f.modele().index(0, 0));
-        QTest::keyClick(f.fenetre->DBGridColor1(), Qt::Key_T, Qt::ControlModifier);
+        trouver<TDBGridColor>(*f.fenetre, "DBGridColor1")->setCurrentIndex(f.modele().index(0, 0));
+        QTest::keyClick(trouver<TDBGridColor>(*f.fenetre, "DBGridColor1"), Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(titres->sortIndicatorOrder(), Qt::DescendingOrder);
         QCOMPARE(premier(), cas::kPremierClient + 12);
         clicTitre(3);
@@ -155,7 +156,7 @@ private Q_SLOTS:
     {
         Fenetre f(m_dossier);
         f.cliquer("btnDoublons");
-        PageDoublons* page = f.fenetre->pageDoublons();
+        PageDoublons* page = trouver<PageDoublons>(*f.fenetre);
         QCOMPARE(page->btnExporter()->text(), QStringLiteral("Exporter"));
         QVERIFY(page->btnExporter()->isVisible());
         const QString chemin = f.e->dossier.filePath(QStringLiteral("page.csv"));

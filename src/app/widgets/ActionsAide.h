@@ -15,8 +15,6 @@ public:
     // `entete` is the header band the button goes into.
     ActionsAide(TfrmMain& fenetre, QWidget* entete);
 
-    QMenu* mnuAide() const { return m_menu; }
-
     // The guide's heading for each page of the window.
     static QString sectionDeLaPage(int page);
 

@@ -48,12 +48,7 @@ public:
     // window with a session. Left empty, the window simply stays without a connection.
     std::function<void()> surConnexion;
 
-    // The pages, for the code that fills them, and the page area.
-    QStackedWidget* pages() const { return m_pages; }
-    QWidget* tsLoadData() const { return m_tsLoadData; }
-    QWidget* tsOption() const { return m_tsOption; }
-    QWidget* tsGo() const { return m_tsGo; }
-    QWidget* tsDoublons() const { return m_tsDoublons; }
+    // The page shown, one of Page.
     int pageActive() const;
     // Closes the window and ends the process with this exit code (2: no connection).
     void terminer(int codeSortie);
@@ -66,33 +61,16 @@ public:
     void installerPagesLot(Session& session, OperatorInterface& operateur);
     // A run is in progress on its own thread, which owns the connection until it ends.
     bool traitementEnCours() const { return m_pageTraitement->enCours(); }
-    ControleurSelection* controleurSelection() const { return m_controleurSelection; }
-    ControleurOptions* controleurOptions() const { return m_controleurOptions; }
+    // The run's engine, for the launch that turns the simulation's preview on.
     Traitement* traitement() const { return m_traitement; }
-    ControleurRetour* controleurDefaire() const { return m_controleurDefaire; }
-    PageTraitement* pageTraitement() const { return m_pageTraitement; }
-    // "Historique des traitements…" of the job menu, and the window it opens (one at a time).
-    QAction* actHistorique() const { return m_actHistorique; }
-    FenetreHistorique* fenetreHistorique() const { return m_historique; }
+    // "Historique des traitements…" of the job menu: the window it opens, one at a time.
     void ouvrirHistorique();
 
     // Gives the overlap page its controller on the session: entering the page reads the overlaps.
     void installerPageDoublons(Session& session, OperatorInterface& operateur);
-    ControleurDoublons* controleurDoublons() const { return m_controleurDoublons; }
-    ::PageDoublons* pageDoublons() const { return m_pageDoublons; }
 
-    QTimer* Timer1() const { return m_timer1; }
-    QLabel* lblVersion() const { return m_lblVersion; }
-    // The controls of the run page and of the overlap page.
-    TLabelBouton* btnTraiter() const { return m_pageTraitement->btnTraiter(); }
-    TLabelBouton* btnSimuler() const { return m_pageTraitement->btnSimuler(); }
-    TLabelBouton* btnAnnuler() const { return m_pageTraitement->btnAnnuler(); }
-    TLabelBouton* btnDefaire() const { return m_pageTraitement->btnDefaire(); }
-    QLabel* lblProgression() const { return m_pageTraitement->lblProgression(); }
-    PanneauSauvegarde* panneauSauvegarde() const { return m_pageTraitement->panneauSauvegarde(); }
+    // The run page's status text, where the window's operator writes.
     QLabel* Label5() const { return m_pageTraitement->Label5(); }
-    QLabel* Label13() const { return m_pageDoublons->Label13(); }
-    TDBGridColor* DBGridColor1() const { return m_pageDoublons->DBGridColor1(); }
 
 public Q_SLOTS:
     void Timer1Timer();

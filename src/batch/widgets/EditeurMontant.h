@@ -9,7 +9,6 @@ class TEditeurMontant : public QDoubleSpinBox
 public:
     explicit TEditeurMontant(QWidget* parent = nullptr);
 
-    bool deuxDecimales() const { return m_deuxDecimales; }
     void setDeuxDecimales(bool toujours);
 
     QString textFromValue(double valeur) const override;

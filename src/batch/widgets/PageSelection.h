@@ -21,7 +21,6 @@ public:
 
     QGroupBox* rgSource() const { return m_rgSource; }
     QLabel* lblCompteTemp() const { return m_lblCompteTemp; }
-    QLineEdit* champFichier() const { return m_champFichier; }
     QCheckBox* cbxMultiCentre() const { return m_cbxMultiCentre; }
 
     // The browse button's dialog: an existing CSV file, or an empty text when cancelled.

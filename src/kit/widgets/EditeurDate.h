@@ -21,7 +21,6 @@ public:
     void setDate(const QDate& date);
     QDate minimumDate() const { return m_minimum; }
     void setMinimumDate(const QDate& minimum);
-    QDate maximumDate() const { return m_maximum; }
     void setMaximumDate(const QDate& maximum);
 
     // What the typed text would become: empty when the text is taken, else the message.

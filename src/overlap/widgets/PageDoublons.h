@@ -23,7 +23,6 @@ public:
     // From here entering the page reads the overlaps, and "Exporter" stands on the band.
     void installer(ControleurDoublons& controleur);
 
-    QLabel* Label13() const { return m_label13; }
     TDBGridColor* DBGridColor1() const { return m_grille; }
     // "Précédent": where it leads is the window's navigation.
     TLabelBouton* Label14() const { return m_label14; }

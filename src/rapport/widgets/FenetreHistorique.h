@@ -40,7 +40,6 @@ public:
     void actualiser();
 
     TDBGridColor* grilleTraitements() const { return m_traitements; }
-    TDBGridColor* grilleLignes() const { return m_lignes; }
     ModeleHistorique* modele() const { return m_modele; }
     ModeleLignesRapport* modeleLignes() const { return m_modeleLignes; }
     QLabel* resume() const { return m_resume; }
