@@ -109,6 +109,8 @@ void PreparerConsole() {}
 
 void LibererConsolePropre() {}
 
+void SortieStandardBinaire() {}
+
 QString TexteRessourceVersion(const QLocale& locale)
 {
     // Compiled in: one description block, French, whose description is empty. The block is
