@@ -14,6 +14,7 @@
 #include "kit/widgets/LabelBouton.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -147,7 +148,7 @@ private Q_SLOTS:
             QCOMPARE(dossier, journal_annulation::dossier());
         if (voie == QLatin1String("autre")) {
             QCOMPARE(op.messages.size(), 1);
-            QVERIFY2(op.textes("erreur").value(0).contains(choisi), qPrintable(op.messages.value(0).texte));
+            QVERIFY2(op.textes("erreur").value(0).contains(QDir::toNativeSeparators(choisi)), qPrintable(op.messages.value(0).texte));
         } else {
             QCOMPARE(op.textes("question"), QStringList{ControleurDefaire::texteQuestion(Annulation::lire(journal).moment, lignes)});
         }
