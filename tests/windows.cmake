@@ -33,12 +33,12 @@ set(msp_linux_seulement
   "batch_pannes|private Firebird servers started and killed with POSIX calls"
   "batch_interruption|private Firebird servers killed with POSIX calls, and POSIX signals"
   "overlap_controleur|private Firebird servers killed with POSIX calls"
-  "commandes_annulation|the embedded engine shared between processes, isql-fb, SIGKILL and SIGSTOP"
+  "commandes_retour|the embedded engine shared between processes, isql-fb, SIGKILL and SIGSTOP"
   "commandes_entrees|POSIX signals, FIFOs, /dev devices and sockets"
   "commandes_serveur_isole|a private Firebird server in a mount namespace of its own (unshare), which Windows has not"
   # Built for Windows but not run there: what they show under Wine is still to be understood.
   "batch_traiter|not run under Wine: its five cases pass (5 s), then the test program does not end"
-  "app_defaire|not run under Wine: its six cases pass (25 s), then the test program does not end"
+  "app_retour|not run under Wine: its six cases pass (25 s), then the test program does not end"
   "app_operateur|not run under Wine: the first box of the program, closed with Enter, hides, and at random its modal loop does not return"
   "rapport_commande|not run under Wine: it reads the PDF with pdftotext; Wine starts Linux's by its Z: path, but QProcess is told that it failed to start")
 set_property(GLOBAL PROPERTY msp_suites_linux "")

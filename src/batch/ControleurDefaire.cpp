@@ -1,4 +1,4 @@
-#include "batch/ControleurDefaire.h"
+#include "batch/ControleurRetour.h"
 
 #include "journal/LectureJournal.h"
 #include "db/ComptesModifications.h"
@@ -22,12 +22,12 @@ QString canonique(const QString& chemin)
 
 } // namespace
 
-ControleurDefaire::ControleurDefaire(Session& session, OperatorInterface& operateur, QObject* parent)
+ControleurRetour::ControleurRetour(Session& session, OperatorInterface& operateur, QObject* parent)
     : QObject(parent), m_session(session), m_operateur(operateur)
 {
 }
 
-void ControleurDefaire::retenir(const QString& journal, qint64 lignes)
+void ControleurRetour::retenir(const QString& journal, qint64 lignes)
 {
     if (journal.isEmpty())
         return;
@@ -35,13 +35,13 @@ void ControleurDefaire::retenir(const QString& journal, qint64 lignes)
     m_dernier = lignes > 0 ? canonique(journal) : QString();
 }
 
-QString ControleurDefaire::dernier() const
+QString ControleurRetour::dernier() const
 {
     const std::lock_guard<std::mutex> verrou(m_verrou);
     return m_dernier;
 }
 
-QString ControleurDefaire::texteQuestion(const QDateTime& moment, qint64 lignes)
+QString ControleurRetour::texteQuestion(const QDateTime& moment, qint64 lignes)
 {
     return QStringLiteral("Défaire le traitement du %1 ?\r\n%2 ligne(s) seront remises dans leur état d'avant le "
                           "traitement.")
@@ -49,7 +49,7 @@ QString ControleurDefaire::texteQuestion(const QDateTime& moment, qint64 lignes)
         .arg(lignes);
 }
 
-bool ControleurDefaire::confirmer(const QString& journal)
+bool ControleurRetour::confirmer(const QString& journal)
 {
     // lire() says nothing of why a file cannot be read: the reading does.
     try {
@@ -58,7 +58,7 @@ bool ControleurDefaire::confirmer(const QString& journal)
         m_operateur.erreur(e.texte());
         return false;
     }
-    const Annulation::Apercu apercu = Annulation::lire(journal);
+    const Retour::Apercu apercu = Retour::lire(journal);
     if (!apercu.moment.isValid()) {   // changed under us since
         m_operateur.erreur(QStringLiteral("Le journal %1 ne peut plus être lu : rien n'a été modifié. Vérifiez le "
                                           "fichier puis recommencez.")
@@ -68,14 +68,14 @@ bool ControleurDefaire::confirmer(const QString& journal)
     return m_operateur.question(texteQuestion(apercu.moment, apercu.lignes));
 }
 
-void ControleurDefaire::commencer()
+void ControleurRetour::commencer()
 {
     const std::lock_guard<std::mutex> verrou(m_verrou);
     m_enCours = true;
     m_interrompu = false;
 }
 
-void ControleurDefaire::interrompre()
+void ControleurRetour::interrompre()
 {
     const std::lock_guard<std::mutex> verrou(m_verrou);
     if (!m_enCours || m_interrompu)
@@ -85,21 +85,21 @@ void ControleurDefaire::interrompre()
         m_annulation->interrompre();
 }
 
-Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
+Retour::Resultat ControleurRetour::defaire(const QString& journal)
 {
     const auto fin = qScopeGuard([this] {
         const std::lock_guard<std::mutex> verrou(m_verrou);
         m_annulation = nullptr;
         m_enCours = false;
     });
-    Annulation::Resultat r;
+    Retour::Resultat r;
     if (!pret(r))
         return r;
     // As --annuler: never while a run of the journal's centre is in progress on any workstation.
     OccupationCentre occupation(m_session.dbZelto);
     if (!reserver(occupation, journal, r))
         return r;
-    r = annuler(journal);
+    r = lancer(journal);
     try {
         occupation.liberer();   // before the box, which may stay open
     } catch (const DbError&) {
@@ -109,7 +109,7 @@ Annulation::Resultat ControleurDefaire::defaire(const QString& journal)
     return r;
 }
 
-bool ControleurDefaire::pret(Annulation::Resultat& r)
+bool ControleurRetour::pret(Retour::Resultat& r)
 {
     // As a run: after a lost connection, a new attachment rather than an error on the dead one.
     if (!RetablirConnexion(m_session, m_operateur))
@@ -125,17 +125,17 @@ bool ControleurDefaire::pret(Annulation::Resultat& r)
         return m_interrompu;
     }();
     if (interrompu) {
-        r.issue = Annulation::Issue::Interrompue;
+        r.issue = Retour::Issue::Interrompue;
         rendreCompte(r);
         return false;
     }
     return true;
 }
 
-bool ControleurDefaire::reserver(OccupationCentre& occupation, const QString& journal, Annulation::Resultat& r)
+bool ControleurRetour::reserver(OccupationCentre& occupation, const QString& journal, Retour::Resultat& r)
 {
     try {
-        const journal_annulation::EnteteJournal entete = LectureJournal(journal).entete();
+        const fichier_journal::EnteteJournal entete = LectureJournal(journal).entete();
         if (const auto autre = occupation.reserver(entete.centre, entete.multiCentre)) {
             r.erreur = OccupationCentre::texteRefus(*autre, entete.centre, entete.multiCentre);
             m_operateur.statut(QStringLiteral("Annulation non faite : rien n'a été modifié."));
@@ -153,16 +153,16 @@ bool ControleurDefaire::reserver(OccupationCentre& occupation, const QString& jo
     return true;
 }
 
-Annulation::Resultat ControleurDefaire::annuler(const QString& journal)
+Retour::Resultat ControleurRetour::lancer(const QString& journal)
 {
-    Annulation annulation(m_session.dbZelto);
+    Retour retour(m_session.dbZelto);
     {
         const std::lock_guard<std::mutex> verrou(m_verrou);
-        m_annulation = &annulation;
+        m_annulation = &retour;
     }
     // A request made before the undo had begun is lost by it: made again at its first step.
-    connect(&annulation, &Annulation::progression, this,
-            [this, &annulation](qint64 faites, qint64 total) {
+    connect(&retour, &Retour::progression, this,
+            [this, &retour](qint64 faites, qint64 total) {
                 {
                     const std::lock_guard<std::mutex> verrou(m_verrou);
                     if (m_interrompu)
@@ -172,15 +172,15 @@ Annulation::Resultat ControleurDefaire::annuler(const QString& journal)
             },
             Qt::DirectConnection);
     m_operateur.statut(QStringLiteral("Annulation du traitement..."));
-    const Annulation::Resultat r = annulation.annuler(journal, false);
+    const Retour::Resultat r = retour.executer(journal, false);
     {
         // The undo is over: an interruption from now on has nothing to reach.
         const std::lock_guard<std::mutex> verrou(m_verrou);
         m_annulation = nullptr;
     }
-    if (r.issue == Annulation::Issue::Erreur)
+    if (r.issue == Retour::Issue::Erreur)
         m_session.connexionAVerifier = true;
-    if (r.issue == Annulation::Issue::Faite) {
+    if (r.issue == Retour::Issue::Faite) {
         const std::lock_guard<std::mutex> verrou(m_verrou);
         if (m_dernier == canonique(journal))
             m_dernier.clear();
@@ -188,9 +188,9 @@ Annulation::Resultat ControleurDefaire::annuler(const QString& journal)
     return r;
 }
 
-void ControleurDefaire::rendreCompte(const Annulation::Resultat& r)
+void ControleurRetour::rendreCompte(const Retour::Resultat& r)
 {
-    if (r.issue != Annulation::Issue::Faite) {
+    if (r.issue != Retour::Issue::Faite) {
         m_operateur.statut(QStringLiteral("Annulation non faite : rien n'a été modifié."));
         m_operateur.erreur(r.texteEchec());
         return;

@@ -2,7 +2,7 @@
 // The undo of a run as the window offers it: which journal "Défaire le dernier traitement"
 // takes back, the question before any undo, and the undo itself on the thread that owns the
 // connection, its outcome told to the operator. The page only wires it.
-#include "journal/Annulation.h"
+#include "journal/Retour.h"
 
 #include <QObject>
 #include <QString>
@@ -12,12 +12,12 @@ class OccupationCentre;
 class OperatorInterface;
 class Session;
 
-class ControleurDefaire : public QObject
+class ControleurRetour : public QObject
 {
     Q_OBJECT
 public:
     // `operateur` is reached from the undo's thread too (the window's relay).
-    ControleurDefaire(Session& session, OperatorInterface& operateur, QObject* parent = nullptr);
+    ControleurRetour(Session& session, OperatorInterface& operateur, QObject* parent = nullptr);
 
     // After a real run. A run that wrote no journal changed nothing: the previous one stays
     // the last; one that did becomes it, and is offered only when its journal holds rows.
@@ -35,7 +35,7 @@ public:
     // On the thread that owns the connection: attaches again when the last error asks for it,
     // takes the run back and tells the operator how it went. A successful undo of the last
     // run leaves nothing to offer.
-    Annulation::Resultat defaire(const QString& journal);
+    Retour::Resultat defaire(const QString& journal);
     // From any thread between commencer() and the end of defaire(); ignored otherwise.
     void interrompre();
 
@@ -45,17 +45,17 @@ Q_SIGNALS:
 
 private:
     // The connection ready and no interruption asked; else the operator is told, and `r` says why.
-    bool pret(Annulation::Resultat& r);
+    bool pret(Retour::Resultat& r);
     // The journal's centre claimed; false when another run holds it or the claim failed.
-    bool reserver(OccupationCentre& occupation, const QString& journal, Annulation::Resultat& r);
-    Annulation::Resultat annuler(const QString& journal);
-    void rendreCompte(const Annulation::Resultat& r);
+    bool reserver(OccupationCentre& occupation, const QString& journal, Retour::Resultat& r);
+    Retour::Resultat lancer(const QString& journal);
+    void rendreCompte(const Retour::Resultat& r);
 
     Session& m_session;
     OperatorInterface& m_operateur;
     mutable std::mutex m_verrou;
     QString m_dernier;                   // canonical path
-    Annulation* m_annulation = nullptr;  // the one in progress
+    Retour* m_annulation = nullptr;  // the one in progress
     bool m_enCours = false;
     bool m_interrompu = false;
 };

@@ -4,16 +4,16 @@
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
 #include "batch/DebitsNegatifs.h"
-#include "batch/JournalTraitement.h"
+#include "batch/CompteRendu.h"
 #include "batch/Operations.h"
 #include "batch/Remplissage.h"
 #include "batch/VerificationSimulation.h"
 #include "apercu/ApercuChangements.h"
 #include "journal/CaptureLignes.h"
-#include "journal/JournalAnnulation.h"
+#include "journal/FichierJournal.h"
 #include "systeme/Environnement.h"
 #include "systeme/Plateforme.h"
-#include "config/Journal.h"
+#include "config/Log.h"
 #include "db/Connexion.h"
 #include "db/Modeles.h"
 #include "db/Sauvegarde.h"
@@ -48,7 +48,7 @@ const char* const kSqlArticleSolde =
 
 } // namespace
 
-void Traitement::annulerEnCours(fb::Transaction& tr)
+void Traitement::interrompreEnCours(fb::Transaction& tr)
 {
     // Whatever state the connection is in.
     try {
@@ -62,8 +62,8 @@ void Traitement::annulerEnCours(fb::Transaction& tr)
 Traitement::Traitement(Session& session, ControleurOptions& options, ControleurSelection& selection,
                        OperatorInterface& operateur, QObject* parent)
     : QObject(parent), m_session(session), m_options(options), m_selection(selection), m_operateur(operateur),
-      m_horloge([] { return QDateTime::currentDateTime(); }), m_dossierJournal(journal_traitement::dossier()),
-      m_dossierAnnulation(journal_annulation::dossier())
+      m_horloge([] { return QDateTime::currentDateTime(); }), m_dossierCompteRendu(compte_rendu::dossier()),
+      m_dossierJournal(fichier_journal::dossier())
 {
     connect(&m_selection, &ControleurSelection::reactiverTraiter, this, [this] { Q_EMIT traiterActifChange(true); });
 }
@@ -80,14 +80,14 @@ void Traitement::setSauvegardeAvant(const QString& fichier, bool surServeur, std
     m_ligneSauvegarde = std::move(ligne);
 }
 
+void Traitement::setDossierCompteRendu(const QString& dossier)
+{
+    m_dossierCompteRendu = dossier;
+}
+
 void Traitement::setDossierJournal(const QString& dossier)
 {
     m_dossierJournal = dossier;
-}
-
-void Traitement::setDossierAnnulation(const QString& dossier)
-{
-    m_dossierAnnulation = dossier;
 }
 
 bool Traitement::articleSoldeValide(qint64 idArticle)
@@ -164,7 +164,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         if (op.cochee(v))
             r.cochees << op.modele;
     // The run log and the undo journal of a real run have nowhere to go: nothing starts.
-    if (!simulation && (m_dossierJournal.isEmpty() || m_dossierAnnulation.isEmpty())) {
+    if (!simulation && (m_dossierCompteRendu.isEmpty() || m_dossierJournal.isEmpty())) {
         m_operateur.erreur(TexteSansDossierDonnees());
         return r;
     }
@@ -190,7 +190,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
         if (simulation)
             m_selection.NbClients = clientsAvant;
     });
-    JournalAnnulation journal;
+    FichierJournal journal;
     // Whatever the run's outcome: its journal's last line tells it whole.
     const auto finJournal = qScopeGuard([&] {
         journal.terminerTraitement(qint32(r.operations.size()), r.nombreOperations);
@@ -271,13 +271,13 @@ bool Traitement::sauvegarderAvant(Resultat& r)
 
 // The selection loaded, the operations run, the work table cleaned: false when the run ended
 // early, r telling how.
-bool Traitement::traiterLot(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal,
+bool Traitement::traiterLot(const ValeursOptions& v, Resultat& r, FichierJournal& journal,
                             std::shared_ptr<ApercuChangements>& apercu)
 {
     const bool simulation = r.simulation;
     bool lignesValides = false;   // mTemp holds the CSV lines until the selection is loaded
     const auto echec = [&](const QString& cause, bool connexion) {
-        r.lignesAnnulation = journal.lignes();
+        r.lignesJournal = journal.lignes();
         if (interrompu())
             terminerInterrompu(r, true, lignesValides);
         else
@@ -291,7 +291,7 @@ bool Traitement::traiterLot(const ValeursOptions& v, Resultat& r, JournalAnnulat
             segments::ouvrir(m_session.trZelto);   // the load takes part in the simulation
         if (m_selection.ChargerSelection() == ControleurSelection::Chargement::Arrete) {
             if (simulation)
-                annulerEnCours(m_session.trZelto);
+                interrompreEnCours(m_session.trZelto);
             return false;   // its message is shown and "Traiter" enabled again
         }
         m_session.mTemp.clear();
@@ -316,11 +316,11 @@ bool Traitement::traiterLot(const ValeursOptions& v, Resultat& r, JournalAnnulat
         return echec(e.texteCrLf(), true);
     } catch (const ErreurCapture& e) {
         return echec(e.erreur.texteCrLf(), true);
-    } catch (const ErreurJournalAnnulation& e) {
+    } catch (const ErreurFichierJournal& e) {
         // The operation was rolled back before its commit.
-        return echec(texteAnnulationImpossible(e.chemin(), e.texte()), false);
+        return echec(texteJournalImpossible(e.chemin(), e.texte()), false);
     }
-    r.lignesAnnulation = journal.lignes();
+    r.lignesJournal = journal.lignes();
     return true;
 }
 
@@ -335,7 +335,7 @@ bool Traitement::verifierDebits(const ValeursOptions& v, bool simulation)
     if (debits.nombre == 0)
         return true;
     if (simulation)
-        annulerEnCours(m_session.trZelto);
+        interrompreEnCours(m_session.trZelto);
     else
         nettoyer();
     m_occupation.reset();
@@ -352,9 +352,9 @@ void Traitement::conclure(Resultat& r, const std::shared_ptr<ApercuChangements>&
     r.lignesErreur = m_session.mTemp;
     if (!r.lignesErreur.isEmpty() && !r.simulation) {
         try {
-            r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
-        } catch (const ErreurJournalTraitement& e) {
-            terminerSurErreur(r, texteJournalImpossible(e.chemin(), e.texte()), true, false);
+            r.journal = compte_rendu::ecrire(m_dossierCompteRendu, m_horloge(), r.lignesErreur);
+        } catch (const ErreurCompteRendu& e) {
+            terminerSurErreur(r, texteCompteRenduImpossible(e.chemin(), e.texte()), true, false);
             return;
         }
     }
@@ -376,14 +376,14 @@ namespace {
 // operation may come from either of two) and every option's value, under its job-file key.
 QStringList detailsJournal(const ValeursOptions& v)
 {
-    QStringList d{QString::fromUtf8(journal_annulation::kPoste) + NomMachineReseau(),
-                  QString::fromUtf8(journal_annulation::kUtilisateur) + NomUtilisateur()};
+    QStringList d{QString::fromUtf8(fichier_journal::kPoste) + NomMachineReseau(),
+                  QString::fromUtf8(fichier_journal::kUtilisateur) + NomUtilisateur()};
     QStringList cases;
     for (const CaseOperation& c : CasesOperations())
         if (v.coche(c.id))
             cases << c.nom;
-    d << QString::fromUtf8(journal_annulation::kCasesCochees) + cases.join(QStringLiteral(", "));
-    const QString option = QString::fromUtf8(journal_annulation::kOption);
+    d << QString::fromUtf8(fichier_journal::kCasesCochees) + cases.join(QStringLiteral(", "));
+    const QString option = QString::fromUtf8(fichier_journal::kOption);
     const auto ecrire = [&](const QString& cle, const QString& valeur) {
         // One line each, whatever the text holds: a line end in it would end the header.
         QString t = valeur;
@@ -408,9 +408,9 @@ QStringList detailsJournal(const ValeursOptions& v)
 
 } // namespace
 
-bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal)
+bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, FichierJournal& journal)
 {
-    journal_annulation::EnteteJournal entete;
+    fichier_journal::EnteteJournal entete;
     entete.base = m_session.dbZelto.databaseName();
     entete.centre = m_session.centre;
     entete.multiCentre = m_selection.multiCentre();
@@ -420,23 +420,23 @@ bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnul
             entete.operations << op.modele;
     entete.details = detailsJournal(v);
     try {
-        entete.creationBase = journal_annulation::creationBase(m_session.dbZelto);
-        journal.creer(m_dossierAnnulation, entete);
+        entete.creationBase = fichier_journal::creationBase(m_session.dbZelto);
+        journal.creer(m_dossierJournal, entete);
     } catch (const DbError& e) {
         terminerSurErreur(r, e.texteCrLf(), true);
         return false;
-    } catch (const ErreurJournalAnnulation& e) {
-        terminerSurErreur(r, texteAnnulationImpossible(e.chemin(), e.texte()), true, false);
+    } catch (const ErreurFichierJournal& e) {
+        terminerSurErreur(r, texteJournalImpossible(e.chemin(), e.texte()), true, false);
         return false;
     }
-    r.journalAnnulation = journal.chemin();
+    r.journal = journal.chemin();
     return true;
 }
 
 // What every operation of one run works with.
 struct Traitement::Moyens
 {
-    Moyens(Session& session, const ControleurSelection& selection, JournalAnnulation* j, ApercuChangements* a)
+    Moyens(Session& session, const ControleurSelection& selection, FichierJournal* j, ApercuChangements* a)
         : centres{session.centre, selection.centreSelection()}, structures(session.dbZelto, session.trZelto),
           capture(session.dbZelto, session.trZelto, structures), journal(j), apercu(a)
     {
@@ -445,14 +445,14 @@ struct Traitement::Moyens
     remplissage::Centres centres;
     StructuresTables structures;
     CaptureLignes capture;
-    JournalAnnulation* journal;
+    FichierJournal* journal;
     ApercuChangements* apercu;
 };
 
 namespace {
 
 // Before each commit of the operation, the rows it changed go to the journal, on disk.
-std::function<void()> journalisation(fb::Database& base, CaptureLignes& capture, JournalAnnulation& journal,
+std::function<void()> journalisation(fb::Database& base, CaptureLignes& capture, FichierJournal& journal,
                                      const QString& modele, std::shared_ptr<const ComptesModifications::Releve> avant)
 {
     return [&base, &capture, &journal, modele, avant] {
@@ -476,7 +476,7 @@ std::function<void()> journalisation(fb::Database& base, CaptureLignes& capture,
 
 } // namespace
 
-void Traitement::executer(const ValeursOptions& v, Resultat& r, JournalAnnulation* journal, ApercuChangements* apercu)
+void Traitement::executer(const ValeursOptions& v, Resultat& r, FichierJournal* journal, ApercuChangements* apercu)
 {
     Moyens m(m_session, m_selection, journal, apercu);
     // The templates treat the work table's rows of the centre's tag (of every centre's).
@@ -537,11 +537,11 @@ bool Traitement::executerOperation(const Operation& op, const ValeursOptions& v,
     if (m_session.trZelto.isActive())
         m_session.validerEtape();
     if (interrompu()) {
-        oublierAnnulation();
+        oublierInterruption();
         // A statement that failed then (the cancelled one) stopped its script and undid its
         // work; otherwise the request came once the operation was committed.
         if (arrete) {
-            annulerEnCours(m_session.trZelto);
+            interrompreEnCours(m_session.trZelto);
             return false;
         }
     }

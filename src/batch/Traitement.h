@@ -21,7 +21,7 @@ struct Operation;
 class AttenteVerrou;
 class OccupationCentre;
 class ControleurOptions;
-class JournalAnnulation;
+class FichierJournal;
 class ControleurSelection;
 class OperatorInterface;
 class Session;
@@ -57,8 +57,8 @@ public:
         QStringList lignesErreur;          // the "error stmt #" lines, in the order of failure
         QList<OperationFaite> operations;  // the operations that ran to their commit
         QString journal;                   // the run log's path, when one was written
-        QString journalAnnulation;         // the undo journal of a real run (absolute path)
-        qint64 lignesAnnulation = 0;       // rows it holds for the committed operations
+        QString journal;         // the undo journal of a real run (absolute path)
+        qint64 lignesJournal = 0;       // rows it holds for the committed operations
         QString resume;                    // the summary's text
         QString erreur;                    // the unexpected error's message
         bool simulation = false;
@@ -85,9 +85,9 @@ public:
     // The moment used for the run log's name and the completion text (tests fix it).
     void setHorloge(std::function<QDateTime()> horloge);
     // The run log's folder; by default the local application-data folder's "temp".
-    void setDossierJournal(const QString& dossier);
+    void setDossierCompteRendu(const QString& dossier);
     // The undo journal's folder; by default module-special/journaux of the local data folder.
-    void setDossierAnnulation(const QString& dossier);
+    void setDossierJournal(const QString& dossier);
 
     // A backup of the database into `fichier` (on this machine; with `surServeur`, a path on the
     // server's) after the checks and the question and before the selection loads; its progress
@@ -116,9 +116,9 @@ public:
     static QString texteFin(const QDateTime& moment);
     static QString texteResume(qint32 clients, qint32 erreurs);
     static QString texteInterruption(qint32 terminees, qint32 nombre);
-    static QString texteJournalImpossible(const QString& chemin, const QString& raison);
+    static QString texteCompteRenduImpossible(const QString& chemin, const QString& raison);
     static QString texteNettoyageImpossible(const QString& erreur);
-    static QString texteAnnulationImpossible(const QString& chemin, const QString& raison);
+    static QString texteJournalImpossible(const QString& chemin, const QString& raison);
     // After a failure: the operations committed and those not, and how to go on.
     static QString texteOperationsEnregistrees(const Resultat& r);
 
@@ -144,32 +144,32 @@ private:
     bool verifierAvant(const ValeursOptions& v, Resultat& r);
     bool sauvegarderAvant(Resultat& r);
     bool verifierDebits(const ValeursOptions& v, bool simulation);
-    bool traiterLot(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal,
+    bool traiterLot(const ValeursOptions& v, Resultat& r, FichierJournal& journal,
                     std::shared_ptr<ApercuChangements>& apercu);
     void conclure(Resultat& r, const std::shared_ptr<ApercuChangements>& apercu);
     struct Moyens;
-    void executer(const ValeursOptions& v, Resultat& r, JournalAnnulation* journal, ApercuChangements* apercu);
+    void executer(const ValeursOptions& v, Resultat& r, FichierJournal* journal, ApercuChangements* apercu);
     bool executerOperation(const Operation& op, const ValeursOptions& v, Moyens& m, Resultat& r);
-    bool creerJournal(const ValeursOptions& v, Resultat& r, JournalAnnulation& journal);
+    bool creerJournal(const ValeursOptions& v, Resultat& r, FichierJournal& journal);
     void nettoyer();
     // `connexion`: the cause may be the server or the connection (a database error), said so
     // in the advice; a file that cannot be written is not.
     void terminerSurErreur(Resultat& r, const QString& cause, bool lignesValides, bool connexion = true);
     bool articleSoldeValide(qint64 idArticle);
     bool interrompu() const;
-    void oublierAnnulation();
+    void oublierInterruption();
     void terminerInterrompu(Resultat& r, bool commence, bool lignesValides);
     void finExecution();
     // Rolls back what is left open; a failure there changes nothing for the ending.
-    static void annulerEnCours(fb::Transaction& tr);
+    static void interrompreEnCours(fb::Transaction& tr);
 
     Session& m_session;
     ControleurOptions& m_options;
     ControleurSelection& m_selection;
     OperatorInterface& m_operateur;
     std::function<QDateTime()> m_horloge;
+    QString m_dossierCompteRendu;
     QString m_dossierJournal;
-    QString m_dossierAnnulation;
     bool m_nettoye = false;   // the centre's work-table rows are gone for this run
     QString m_sauvegarde;
     bool m_sauvegardeServeur = false;

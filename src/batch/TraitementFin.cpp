@@ -1,7 +1,7 @@
 #include "batch/Traitement.h"
 
 #include "batch/ControleurSelection.h"
-#include "batch/JournalTraitement.h"
+#include "batch/CompteRendu.h"
 #include "batch/Operations.h"
 #include "db/OccupationCentre.h"
 #include "db/Session.h"
@@ -15,8 +15,8 @@
 void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValides)
 {
     // The operation in progress leaves nothing; the finished ones stay committed.
-    oublierAnnulation();
-    annulerEnCours(m_session.trZelto);
+    oublierInterruption();
+    interrompreEnCours(m_session.trZelto);
     if (r.simulation)
         m_nettoye = true;   // the rollback took the work table's rows with it
     QString probleme;
@@ -24,7 +24,7 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
         try {
             nettoyer();
         } catch (const DbError& e) {
-            annulerEnCours(m_session.trZelto);
+            interrompreEnCours(m_session.trZelto);
             probleme = texteNettoyageImpossible(e.texteCrLf()) + QStringLiteral("Vérifiez la connexion au serveur et la base.");
         }
     }
@@ -32,9 +32,9 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
         r.lignesErreur = m_session.mTemp;
     if (!r.lignesErreur.isEmpty() && !r.simulation) {
         try {
-            r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
-        } catch (const ErreurJournalTraitement& e) {
-            probleme += texteJournalImpossible(e.chemin(), e.texte());
+            r.journal = compte_rendu::ecrire(m_dossierCompteRendu, m_horloge(), r.lignesErreur);
+        } catch (const ErreurCompteRendu& e) {
+            probleme += texteCompteRenduImpossible(e.chemin(), e.texte());
         }
     }
 
@@ -72,7 +72,7 @@ QString Traitement::texteOperationsEnregistrees(const Resultat& r)
     texte += QStringLiteral("Ne relancez pas ce traitement tel quel : ce qui est enregistré le serait une seconde fois. "
                             "Défaites-le d'abord (bouton « Défaire le dernier traitement », ou --annuler %1), puis "
                             "relancez-le ; ou relancez seulement ce qui n'a pas été fait.\r\n")
-                 .arg(QDir::toNativeSeparators(r.journalAnnulation));
+                 .arg(QDir::toNativeSeparators(r.journal));
     return texte;
 }
 
@@ -81,7 +81,7 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
     if (connexion)
         m_session.connexionAVerifier = true;
     // What is not committed goes; what the finished operations committed stays.
-    annulerEnCours(m_session.trZelto);
+    interrompreEnCours(m_session.trZelto);
     QString message = QStringLiteral("Le traitement s'est arrêté sur une erreur inattendue :\r\n") + cause;
     if (!message.endsWith(QLatin1String("\r\n")))
         message += QLatin1String("\r\n");
@@ -93,7 +93,7 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
         try {
             nettoyer();
         } catch (const DbError& e) {
-            annulerEnCours(m_session.trZelto);
+            interrompreEnCours(m_session.trZelto);
             message += texteNettoyageImpossible(e.texteCrLf());
         }
     }
@@ -105,8 +105,8 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
         message += texteOperationsEnregistrees(r);
     if (!r.lignesErreur.isEmpty() && r.journal.isEmpty() && !r.simulation) {
         try {
-            r.journal = journal_traitement::ecrire(m_dossierJournal, m_horloge(), r.lignesErreur);
-        } catch (const ErreurJournalTraitement&) {
+            r.journal = compte_rendu::ecrire(m_dossierCompteRendu, m_horloge(), r.lignesErreur);
+        } catch (const ErreurCompteRendu&) {
             // The lines then go into the message itself, below.
         }
     }

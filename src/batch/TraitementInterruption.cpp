@@ -25,13 +25,13 @@ void Traitement::interrompre()
     const std::lock_guard<std::mutex> verrou(m_annulation);
     if (m_fini || m_session.interruption.exchange(true))
         return;
-    m_session.dbZelto.annulerOperation();
+    m_session.dbZelto.interrompreOperation();
     // A request that finds no statement running is lost, and the run may be about to start
     // one: the request is made again every 100 ms until the run has seen it.
     m_relance = std::thread([this] {
         std::unique_lock<std::mutex> attente(m_annulation);
         while (!m_vu.wait_for(attente, std::chrono::milliseconds(100), [this] { return m_fini || m_acquitte; }))
-            m_session.dbZelto.annulerOperation();
+            m_session.dbZelto.interrompreOperation();
     });
 }
 
@@ -40,14 +40,14 @@ bool Traitement::interrompu() const
     return m_session.interruption;
 }
 
-void Traitement::oublierAnnulation()
+void Traitement::oublierInterruption()
 {
     // Taken once the request is seen, the lock waits for a cancellation being sent; after it
     // no other one is.
     const std::lock_guard<std::mutex> verrou(m_annulation);
     m_acquitte = true;
     m_vu.notify_all();
-    m_session.dbZelto.oublierAnnulation();
+    m_session.dbZelto.oublierInterruption();
 }
 
 void Traitement::finExecution()
@@ -57,7 +57,7 @@ void Traitement::finExecution()
         m_fini = true;
         m_vu.notify_all();
         if (m_session.interruption.exchange(false))
-            m_session.dbZelto.oublierAnnulation();
+            m_session.dbZelto.oublierInterruption();
     }
     if (m_relance.joinable())
         m_relance.join();

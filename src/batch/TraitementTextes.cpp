@@ -55,7 +55,7 @@ QString Traitement::texteResume(qint32 clients, qint32 erreurs)
         + QStringLiteral("\n\r") + QString::number(erreurs) + QStringLiteral(" erreurs.");
 }
 
-QString Traitement::texteJournalImpossible(const QString& chemin, const QString& raison)
+QString Traitement::texteCompteRenduImpossible(const QString& chemin, const QString& raison)
 {
     return QStringLiteral("Le journal du traitement ne peut pas être écrit dans %1 : %2.\r\n"
                           "Vérifiez qu'il reste de la place sur ce disque et que ce dossier est accessible en "
@@ -68,7 +68,7 @@ QString Traitement::texteNettoyageImpossible(const QString& erreur)
     return QStringLiteral("La table de travail n'a pas pu être vidée des lignes du centre :\r\n") + erreur;
 }
 
-QString Traitement::texteAnnulationImpossible(const QString& chemin, const QString& raison)
+QString Traitement::texteJournalImpossible(const QString& chemin, const QString& raison)
 {
     return QStringLiteral("Le journal d'annulation %1 ne peut pas être écrit : %2. L'opération en cours a été "
                           "annulée pour que rien ne soit enregistré sans moyen de le défaire.\r\n")

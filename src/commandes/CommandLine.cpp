@@ -1,7 +1,7 @@
 #include "commandes/CommandLine.h"
 
 #include "commandes/CodesSortie.h"
-#include "commandes/CommandeAnnulation.h"
+#include "commandes/CommandeRetour.h"
 #include "commandes/CommandeBatch.h"
 #include "commandes/CommandeConfig.h"
 #include "commandes/CommandeDoublons.h"
@@ -180,7 +180,7 @@ int ExecuterSansFenetre(const OptionsLigneCommande& options)
     }
     if (!options.annuler.isEmpty()) {
         ConsoleOperator operateur(ConsoleOperator::Mode::Lot, false);
-        return ExecuterCommandeAnnulation(options.annuler, operateur, options.simuler);
+        return ExecuterCommandeRetour(options.annuler, operateur, options.simuler);
     }
     ConsoleOperator operateur;
     if (options.historique)

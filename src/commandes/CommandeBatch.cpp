@@ -179,8 +179,8 @@ private:
             for (const QString& ligne : r.lignesComptes())
                 sortie << ligne << '\n';
         }
-        if (!r.journalAnnulation.isEmpty())
-            sortie << "Journal d'annulation : " << r.journalAnnulation << '\n';
+        if (!r.journal.isEmpty())
+            sortie << "Journal d'annulation : " << r.journal << '\n';
     }
 
     std::optional<int> exporterApercu(const Traitement::Resultat& r, QTextStream& sortie)

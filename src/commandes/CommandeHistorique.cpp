@@ -32,7 +32,7 @@ int executer(OperatorInterface& operateur)
         return code_sortie::SansConnexion;
     try {
         EtatsTraitements etats(session.dbZelto);
-        const QString dossier = journal_annulation::dossier();
+        const QString dossier = fichier_journal::dossier();
         const QStringList journaux = dossier.isEmpty() ? QStringList() : historique::journaux(dossier);
         SortieStandardBinaire();   // the CSV's own CR LF
         ecrire({QStringLiteral("date"), QStringLiteral("centre"), QStringLiteral("operations"), QStringLiteral("lignes"),

@@ -7,7 +7,7 @@
 #include "config/Etablissements.h"
 #include "config/FichierIni.h"
 #include "systeme/Fichiers.h"
-#include "config/Journal.h"
+#include "config/Log.h"
 
 #include <QDate>
 #include <QDir>

@@ -97,13 +97,13 @@ void Database::close()
 
 bool Database::isOpen() const { return bool(d->att); }
 
-void Database::annulerOperation()
+void Database::interrompreOperation()
 {
     if (IAttachment* att = d->att.get())
         sansErreur(*d->client, [&](ThrowStatusWrapper* s) { att->cancelOperation(s, fb_cancel_raise); });
 }
 
-void Database::oublierAnnulation()
+void Database::oublierInterruption()
 {
     // Disabling drops the pending request; enabling clears both flags again.
     if (IAttachment* att = d->att.get()) {

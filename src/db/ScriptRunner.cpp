@@ -82,7 +82,7 @@ void ScriptRunner::executer(int numero, const ScriptStatement& instruction, cons
             m_arret = true;
             signaler(numero, instruction, lignes, e, false);
             // A commit that failed leaves nothing of the script's earlier work behind.
-            annulerTravail(tr);
+            interrompreTravail(tr);
         }
         return;
 
@@ -90,7 +90,7 @@ void ScriptRunner::executer(int numero, const ScriptStatement& instruction, cons
         if (!tr.isActive())
             return;
         try {
-            annulerTravail(tr);
+            interrompreTravail(tr);
         } catch (const DbError& e) {
             if (!OnExecuteError)
                 throw;
@@ -132,7 +132,7 @@ void ScriptRunner::envoyer(fb::Transaction& tr, int numero, const ScriptStatemen
         if (!OnExecuteError)
             throw;
         if (signaler(numero, instruction, lignes, e, true))
-            annulerTravail(tr);
+            interrompreTravail(tr);
     }
 }
 
@@ -168,12 +168,12 @@ void ScriptRunner::valider(fb::Transaction& tr)
         apresValidation(true);
 }
 
-void ScriptRunner::annulerTravail(fb::Transaction& tr)
+void ScriptRunner::interrompreTravail(fb::Transaction& tr)
 {
     if (!tr.isActive())
         return;
     if (simulation)
-        segments::annuler(tr);
+        segments::revenir(tr);
     else
         tr.rollback();
 }
@@ -216,7 +216,7 @@ void valider(fb::Transaction& tr)
     tr.executeImmediate(QStringLiteral("SAVEPOINT ") + QLatin1String(kNom));
 }
 
-void annuler(fb::Transaction& tr)
+void revenir(fb::Transaction& tr)
 {
     tr.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT ") + QLatin1String(kNom));
 }

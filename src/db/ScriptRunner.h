@@ -75,7 +75,7 @@ private:
     void executer(int numero, const ScriptStatement& instruction, const QStringList& lignes);
     // A statement for the server, on the transaction started when needed.
     void envoyer(fb::Transaction& tr, int numero, const ScriptStatement& instruction, const QStringList& lignes);
-    void annulerTravail(fb::Transaction& tr);   // rollback, or back to the segment in a simulation
+    void interrompreTravail(fb::Transaction& tr);   // rollback, or back to the segment in a simulation
     // Calls OnExecuteError; keeps Stop as the handler left it and returns doRollBack.
     bool signaler(int numero, const ScriptStatement& instruction, const QStringList& lignes, const DbError& erreur,
                   bool retourArriere);
@@ -93,7 +93,7 @@ private:
 namespace segments {
 void ouvrir(fb::Transaction& tr);    // starts the transaction when needed, then the segment
 void valider(fb::Transaction& tr);   // what a commit becomes: the next segment begins
-void annuler(fb::Transaction& tr);   // what a rollback becomes: back to the segment's start
+void revenir(fb::Transaction& tr);   // what a rollback becomes: back to the segment's start
 } // namespace segments
 
 // The line that the system's error handler appends to mTemp for a failed statement:
@@ -101,4 +101,4 @@ void annuler(fb::Transaction& tr);   // what a rollback becomes: back to the seg
 QString LigneErreurScript(int StatementNo, const QString& Msg);
 
 // The SQLSTATE of a statement cancelled through the client library.
-inline constexpr char kEtatSqlAnnulation[] = "HY008";
+inline constexpr char kEtatSqlInterruption[] = "HY008";

@@ -1,6 +1,6 @@
 #include "db/Session.h"
 
-#include "config/Journal.h"
+#include "config/Log.h"
 #include "db/AttenteVerrou.h"
 
 Session::Session(QObject* parent) : QObject(parent)
@@ -19,7 +19,7 @@ void Session::pFIBScripter1ExecuteError(ScriptRunner& Sender, int StatementNo, i
         // statement that the cancellation failed is not an error of the run.
         doRollBack = true;
         Stop = true;
-        if (Sender.lastSQLState() == QLatin1String(kEtatSqlAnnulation))
+        if (Sender.lastSQLState() == QLatin1String(kEtatSqlInterruption))
             return;
         ++NbErreurs;
         mTemp.append(LigneErreurScript(StatementNo, Msg));

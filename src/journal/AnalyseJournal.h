@@ -189,13 +189,13 @@ private:
         bool image = false, version = false, imageAvant = false;
         const QStringList parties = j.texte.mid(2).trimmed().split(QStringLiteral(", "));
         for (const QString& partie : parties) {
-            const QString imageApres = QString::fromUtf8(journal_annulation::kImageApres);
-            const QString versionAvant = QString::fromUtf8(journal_annulation::kVersionAvant);
-            const QString imageAvantEcrite = QString::fromUtf8(journal_annulation::kImageAvant);
+            const QString imageApres = QString::fromUtf8(fichier_journal::kImageApres);
+            const QString versionAvant = QString::fromUtf8(fichier_journal::kVersionAvant);
+            const QString imageAvantEcrite = QString::fromUtf8(fichier_journal::kImageAvant);
             if (!image && partie.startsWith(imageApres)) {
                 i.empreinte = empreinte(partie.mid(imageApres.size()));
                 image = true;
-            } else if (!imageAvant && m_version > journal_annulation::kVersionSansImageAvant
+            } else if (!imageAvant && m_version > fichier_journal::kVersionSansImageAvant
                        && partie.startsWith(imageAvantEcrite)) {
                 i.empreinteAvant = empreinte(partie.mid(imageAvantEcrite.size()));
                 imageAvant = true;
@@ -211,7 +211,7 @@ private:
         }
         const bool imageAttendue = i.genre != InstructionJournal::Genre::Reinserer;
         const bool versionAttendue = i.genre != InstructionJournal::Genre::Supprimer;
-        const bool imageAvantAttendue = versionAttendue && m_version > journal_annulation::kVersionSansImageAvant;
+        const bool imageAvantAttendue = versionAttendue && m_version > fichier_journal::kVersionSansImageAvant;
         if (image != imageAttendue || version != versionAttendue || imageAvant != imageAvantAttendue)
             erreur(QStringLiteral("le contrôle de la ligne est incomplet"));
     }

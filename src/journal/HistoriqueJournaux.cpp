@@ -17,7 +17,7 @@ constexpr qint64 kMorceau = 1 << 20;
 
 const QString& debutOperation()
 {
-    static const QString t = QString::fromUtf8(journal_annulation::kDebutOperation);
+    static const QString t = QString::fromUtf8(fichier_journal::kDebutOperation);
     return t;
 }
 
@@ -127,7 +127,7 @@ private:
             m_s.comptes.append(QStringList());
         } else if (bloc && !bloc->complet && bloc->instructions == 0 && t.startsWith(QLatin1String("--   "))) {
             m_s.comptes.last() << t.mid(5);
-        } else if (bloc && !bloc->complet && t.startsWith(QString::fromUtf8(journal_annulation::kFinOperation))) {
+        } else if (bloc && !bloc->complet && t.startsWith(QString::fromUtf8(fichier_journal::kFinOperation))) {
             // The end line says how many rows the block holds, as the undo checks it.
             bool ok = false;
             const qint64 annoncees = t.section(QStringLiteral(" : "), -1).section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
@@ -140,9 +140,9 @@ private:
             bloc->complet = true;
             bloc->fin = debut;
             m_ouvert = nullptr;
-        } else if (bloc && bloc->complet && t == QString::fromUtf8(journal_annulation::kValidee)) {
+        } else if (bloc && bloc->complet && t == QString::fromUtf8(fichier_journal::kValidee)) {
             bloc->etat = BlocJournal::Etat::Validee;
-        } else if (bloc && bloc->complet && t == QString::fromUtf8(journal_annulation::kNonValidee)) {
+        } else if (bloc && bloc->complet && t == QString::fromUtf8(fichier_journal::kNonValidee)) {
             bloc->etat = BlocJournal::Etat::NonValidee;
         } else if (historique::estFinTraitement(t)) {
             m_s.finTraitement = true;
@@ -157,7 +157,7 @@ private:
 int versionEcrite(const QByteArray& tete)
 {
     const QString premiere = QString::fromUtf8(tete.left(tete.indexOf('\n'))).trimmed().remove(QChar(0xFEFF));
-    const QString prefixe = QString::fromUtf8(journal_annulation::kEnteteSansVersion);
+    const QString prefixe = QString::fromUtf8(fichier_journal::kEnteteSansVersion);
     return premiere.startsWith(prefixe) ? premiere.mid(prefixe.size()).toInt() : 0;
 }
 
@@ -242,7 +242,7 @@ SommaireJournal lire(const QString& chemin)
         s.version = versionEcrite(s.octetsEntete);
         // The header through the undo's own reading: what it refuses, the history calls unreadable.
         s.entete = LectureJournal(s.octetsEntete, s.chemin).entete();
-        const QString cases = QStringLiteral("-- ") + QString::fromUtf8(journal_annulation::kCasesCochees);
+        const QString cases = QStringLiteral("-- ") + QString::fromUtf8(fichier_journal::kCasesCochees);
         for (const QString& l : QString::fromUtf8(s.octetsEntete).split(QLatin1Char('\n')))
             if (l.trimmed().startsWith(cases))
                 s.cases = l.trimmed().mid(cases.size()).split(QStringLiteral(", "), Qt::SkipEmptyParts);
@@ -296,7 +296,7 @@ QString TexteEtat(EtatTraitement etat)
 
 EtatsTraitements::EtatsTraitements(fb::Database& base) : m_base(base)
 {
-    m_creation = journal_annulation::creationBase(base);
+    m_creation = fichier_journal::creationBase(base);
     m_tr = std::make_unique<fb::Transaction>(base);
     m_tr->setParams({QStringLiteral("read"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
                      QStringLiteral("read_committed")});

@@ -21,7 +21,7 @@ class StructuresTables;
 struct SommaireJournal
 {
     QString chemin;                            // absolute
-    journal_annulation::EnteteJournal entete;  // an invalid moment: the header could not be read
+    fichier_journal::EnteteJournal entete;  // an invalid moment: the header could not be read
     int version = 0;                           // the journal's format, from its first line
     QStringList cases;                         // the boxes ticked, when the header names them
     QList<BlocJournal> blocs;                  // their kinds of rows are not read

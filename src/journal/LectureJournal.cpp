@@ -41,17 +41,17 @@ public:
     int verifierVersion()
     {
         const Jeton j = m_l.suivant();
-        const QString versionEcrite = QString::fromUtf8(journal_annulation::kEnteteSansVersion);
+        const QString versionEcrite = QString::fromUtf8(fichier_journal::kEnteteSansVersion);
         if (j.genre != Jeton::Genre::Commentaire || !j.texte.startsWith(versionEcrite))
             throw pasUnJournal(QStringLiteral("sa première ligne n'est pas celle d'un journal"));
         bool ok = false;
         const int version = j.texte.mid(versionEcrite.size()).toInt(&ok);
-        if (ok && version >= journal_annulation::kVersionSansImageAvant && version <= journal_annulation::kVersion
+        if (ok && version >= fichier_journal::kVersionSansImageAvant && version <= fichier_journal::kVersion
             && j.texte == versionEcrite + QString::number(version)) {
             m_version = version;
             return version;
         }
-        if (ok && version > 0 && version < journal_annulation::kVersionSansImageAvant)
+        if (ok && version > 0 && version < fichier_journal::kVersionSansImageAvant)
             throw ErreurLectureJournal(
                 QStringLiteral("Le journal %1 a été écrit par une version précédente de Module spécial (journal version "
                                "%2), qui ne gardait pas l'état de chaque ligne après le traitement : l'annulation ne "
@@ -63,15 +63,15 @@ public:
     }
 
     // The header: comment lines up to the first block.
-    journal_annulation::EnteteJournal entete()
+    fichier_journal::EnteteJournal entete()
     {
-        journal_annulation::EnteteJournal e;
+        fichier_journal::EnteteJournal e;
         e.version = m_version;
         for (;;) {
             const qint64 avant = m_l.position();
             const int ligneAvant = m_l.ligne();
             const Jeton j = m_l.suivant();
-            if (j.genre != Jeton::Genre::Commentaire || j.texte.startsWith(QString::fromUtf8(journal_annulation::kDebutOperation))) {
+            if (j.genre != Jeton::Genre::Commentaire || j.texte.startsWith(QString::fromUtf8(fichier_journal::kDebutOperation))) {
                 m_l.revenir(avant, ligneAvant);
                 break;
             }
@@ -127,11 +127,11 @@ private:
     void marque(const QString& texte, qint64 position)
     {
         BlocJournal* bloc = dernier();
-        if (texte.startsWith(QString::fromUtf8(journal_annulation::kFinTraitement))) {
+        if (texte.startsWith(QString::fromUtf8(fichier_journal::kFinTraitement))) {
             m_finTraitement = true;
-        } else if (texte.startsWith(QString::fromUtf8(journal_annulation::kDefait))) {
+        } else if (texte.startsWith(QString::fromUtf8(fichier_journal::kDefait))) {
             m_defait = true;
-        } else if (texte.startsWith(QString::fromUtf8(journal_annulation::kDebutOperation))) {
+        } else if (texte.startsWith(QString::fromUtf8(fichier_journal::kDebutOperation))) {
             ouvrirBloc(texte);
         } else if (bloc && !bloc->complet && bloc->instructions == 0 && texte.startsWith(QStringLiteral("--   "))) {
             // "--   mSQL1 ECHEANCIER : 0 ajout(s), ...": what the database may show of a block
@@ -139,13 +139,13 @@ private:
             const QString table = texte.mid(5).section(QStringLiteral(" : "), 0, 0).section(QLatin1Char(' '), 1);
             if (!table.isEmpty())
                 bloc->tablesComptees << table;
-        } else if (bloc && !bloc->complet && texte.startsWith(QString::fromUtf8(journal_annulation::kFinOperation))) {
+        } else if (bloc && !bloc->complet && texte.startsWith(QString::fromUtf8(fichier_journal::kFinOperation))) {
             verifierNombre(*bloc, texte);
             bloc->complet = true;
             bloc->fin = position;
-        } else if (bloc && bloc->complet && texte == QString::fromUtf8(journal_annulation::kValidee)) {
+        } else if (bloc && bloc->complet && texte == QString::fromUtf8(fichier_journal::kValidee)) {
             bloc->etat = BlocJournal::Etat::Validee;
-        } else if (bloc && bloc->complet && texte == QString::fromUtf8(journal_annulation::kNonValidee)) {
+        } else if (bloc && bloc->complet && texte == QString::fromUtf8(fichier_journal::kNonValidee)) {
             bloc->etat = BlocJournal::Etat::NonValidee;
         }
     }
@@ -154,7 +154,7 @@ private:
     // would leave rows unrestored, or restored twice, with the undo reported whole.
     void verifierNombre(const BlocJournal& bloc, const QString& fin) const
     {
-        const QString suite = fin.mid(QString::fromUtf8(journal_annulation::kFinOperation).size());
+        const QString suite = fin.mid(QString::fromUtf8(fichier_journal::kFinOperation).size());
         bool ok = false;
         const qint64 annoncees = suite.section(QStringLiteral(" : "), -1).section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
         if (!ok)
@@ -178,7 +178,7 @@ private:
                                    .arg(m_l.ligne())
                                    .arg(bloc->modele));
         BlocJournal b;
-        const QString suite = texte.mid(QString::fromUtf8(journal_annulation::kDebutOperation).size());
+        const QString suite = texte.mid(QString::fromUtf8(fichier_journal::kDebutOperation).size());
         b.modele = suite.section(QStringLiteral(", transaction "), 0, 0);
         bool ok = false;
         b.transaction = suite.section(QStringLiteral(", transaction "), 1).toLongLong(&ok);
@@ -219,7 +219,7 @@ private:
     Lecteur& m_l;
     const QString& m_chemin;
     QList<BlocJournal> m_blocs;
-    int m_version = journal_annulation::kVersion;
+    int m_version = fichier_journal::kVersion;
     bool m_finTraitement = false;
     bool m_defait = false;
 };

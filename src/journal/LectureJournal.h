@@ -7,7 +7,7 @@
 // The file is read in pieces, never mapped: memory does not grow with its rows, and a file cut
 // or replaced while it is read is an error (ErreurLectureJournal), never a crash. Line ends in
 // CR LF and a UTF-8 byte-order mark, as an editor of another system saves them, read the same.
-#include "journal/JournalAnnulation.h"
+#include "journal/FichierJournal.h"
 
 #include <QFile>
 #include <QList>
@@ -81,7 +81,7 @@ public:
     LectureJournal& operator=(const LectureJournal&) = delete;
 
     const QString& chemin() const { return m_chemin; }
-    const journal_annulation::EnteteJournal& entete() const { return m_entete; }
+    const fichier_journal::EnteteJournal& entete() const { return m_entete; }
     const QList<BlocJournal>& blocs() const { return m_blocs; }
     // The run's end line is there (from version 3): the journal is whole.
     bool finTraitement() const { return m_finTraitement; }
@@ -104,7 +104,7 @@ private:
 
     QString m_chemin;
     std::unique_ptr<Fichier> m_fichier;
-    journal_annulation::EnteteJournal m_entete;
+    fichier_journal::EnteteJournal m_entete;
     QList<BlocJournal> m_blocs;
     bool m_finTraitement = false;
     bool m_defait = false;

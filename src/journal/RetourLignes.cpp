@@ -308,7 +308,7 @@ bool RetourLignes::noter(const StructureTable& s, const InstructionJournal& i, c
     if (m_notees.contains(cle))
         return false;
     m_notees.insert(cle);
-    if (m_conflits.size() < Annulation::kMaxConflits)
+    if (m_conflits.size() < Retour::kMaxConflits)
         m_conflits.append({s.nom, i.texteCle(s.cle), raison});
     ++m_nombreConflits;
     return false;

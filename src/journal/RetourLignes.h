@@ -3,7 +3,7 @@
 // each only when the row stands, column for column, as its block left it (a digest of its whole
 // image) and carries that block's record version or the undo's own; and tells, from a row's
 // record version, whether its block committed.
-#include "journal/Annulation.h"
+#include "journal/Retour.h"
 #include "journal/LectureJournal.h"
 
 #include <QHash>
@@ -66,7 +66,7 @@ public:
     // shows of a block cut before its rows (each table read whole).
     bool versionPresente(const QStringList& tables, qint64 transaction);
 
-    const QList<Annulation::Conflit>& conflits() const { return m_conflits; }
+    const QList<Retour::Conflit>& conflits() const { return m_conflits; }
     qint64 nombreConflits() const { return m_nombreConflits; }
 
 private:
@@ -110,7 +110,7 @@ private:
     VerificationRetour* m_verification;
     qint64 m_propre = 0;   // this undo's transaction
     QHash<QString, std::shared_ptr<fb::Query>> m_requetes;
-    QList<Annulation::Conflit> m_conflits;
+    QList<Retour::Conflit> m_conflits;
     qint64 m_nombreConflits = 0;
     QSet<QString> m_notees;   // table and key of each row noted: one line a row
     std::function<QString(qint64)> m_auteur;

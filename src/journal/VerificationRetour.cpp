@@ -145,7 +145,7 @@ void VerificationRetour::verifier(const QList<CompteTable>& comptes)
 
 void VerificationRetour::noter(const QString& table, const QString& cle, const QString& raison)
 {
-    if (m_ecarts.size() < Annulation::kMaxConflits) {
+    if (m_ecarts.size() < Retour::kMaxConflits) {
         const QString c = cause(table);
         m_ecarts.append({table, cle, c.isEmpty() ? raison : raison + QStringLiteral(" (") + c + QLatin1Char(')')});
     }

@@ -7,7 +7,7 @@
 // committed with the undo, other users' work lost or the run's rows left changed. Rows that
 // triggers insert into tables without a primary key (audit logs) are allowed: nothing in them
 // is anyone's work to lose.
-#include "journal/Annulation.h"
+#include "journal/Retour.h"
 #include "journal/LectureJournal.h"
 
 #include <QByteArray>
@@ -38,7 +38,7 @@ public:
     // undo; raises DbError.
     void verifier(const QList<CompteTable>& comptes);
 
-    const QList<Annulation::Conflit>& ecarts() const { return m_ecarts; }
+    const QList<Retour::Conflit>& ecarts() const { return m_ecarts; }
     qint64 nombreEcarts() const { return m_nombre; }
 
 private:
@@ -71,6 +71,6 @@ private:
     QHash<QString, Propres> m_propres;                      // the undo's own statements, by table
     QStringList m_ecrites;                                  // tables the undo's statements wrote
     QHash<QString, QString> m_causes;
-    QList<Annulation::Conflit> m_ecarts;
+    QList<Retour::Conflit> m_ecarts;
     qint64 m_nombre = 0;
 };

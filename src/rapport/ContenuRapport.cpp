@@ -85,11 +85,11 @@ Details lireDetails(const QByteArray& entete)
     for (QString l : QString::fromUtf8(entete).split(QLatin1Char('\n'))) {
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
-        if (const auto v = valeur(l, journal_annulation::kPoste))
+        if (const auto v = valeur(l, fichier_journal::kPoste))
             d.poste = *v;
-        else if (const auto v = valeur(l, journal_annulation::kUtilisateur))
+        else if (const auto v = valeur(l, fichier_journal::kUtilisateur))
             d.utilisateur = *v;
-        else if (const auto v = valeur(l, journal_annulation::kOption))
+        else if (const auto v = valeur(l, fichier_journal::kOption))
             d.options.insert(v->section(QLatin1Char('='), 0, 0), sansEchappement(v->section(QLatin1Char('='), 1)));
     }
     return d;

@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY2(p.sortie.contains(QStringLiteral("Aperçu des changements : ")), qPrintable(p.sortie));
 
         const QMap<QString, QString> avant = lireBase(reel);
-        reel.traitement.setDossierAnnulation(reel.essai.dossier.filePath(QStringLiteral("annulation")));
+        reel.traitement.setDossierJournal(reel.essai.dossier.filePath(QStringLiteral("annulation")));
         QCOMPARE(reel.traitement.btnTraiterClick().issue, Traitement::Issue::Termine);
         const QMap<QString, QString> apres = lireBase(reel);
         Changements attendus;

@@ -6,7 +6,7 @@
 #include "common/RecordingOperator.h"
 #include "common/SessionEssai.h"
 #include "app/widgets/TfrmMain.h"
-#include "batch/ControleurDefaire.h"
+#include "batch/ControleurRetour.h"
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
 #include "kit/widgets/DBGridColor.h"

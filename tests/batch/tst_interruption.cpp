@@ -285,8 +285,8 @@ private Q_SLOTS:
         ControleurOptions options{e.session, op};
         ControleurSelection selection{e.session, options, op};
         Traitement t{e.session, options, selection, op};
-        t.setDossierJournal(e.dossier.filePath(QStringLiteral("journaux")));
-        t.setDossierAnnulation(e.dossier.filePath(QStringLiteral("annulation")));
+        t.setDossierCompteRendu(e.dossier.filePath(QStringLiteral("journaux")));
+        t.setDossierJournal(e.dossier.filePath(QStringLiteral("annulation")));
         selection.etatDemarrage();
         options.setCoche(CaseOption::cbIncPrel, true);
         options.setCoche(CaseOption::cbMsg, true);

@@ -26,7 +26,7 @@ QByteArray reports()
         + "\nedtDate2Inc=" + mois.addYears(3).toString(Qt::ISODate).toLatin1() + "\n";
 }
 
-enum class Cas { Concurrent, MultiCentre, Annulation, Interrompu, Tue, Ensemble, Prerempli, SortiePleine, SansDossier, JournalImpossible, DossierAjoutSeul, NomLong };
+enum class Cas { Concurrent, MultiCentre, Retour, Interrompu, Tue, Ensemble, Prerempli, SortiePleine, SansDossier, JournalImpossible, DossierAjoutSeul, NomLong };
 
 } // namespace
 Q_DECLARE_METATYPE(Cas)
@@ -139,7 +139,7 @@ void TestPostes::postes_data()
                               .arg(QSysInfo::machineHostName());
     QTest::newRow("un second traitement du centre") << Cas::Concurrent << 7 << QStringList{refus, poste};
     QTest::newRow("Multi Centre d'un autre centre") << Cas::MultiCentre << 7 << QStringList{refus, poste};
-    QTest::newRow("annulation d'un traitement du centre") << Cas::Annulation << 7 << QStringList{refus, poste};
+    QTest::newRow("annulation d'un traitement du centre") << Cas::Retour << 7 << QStringList{refus, poste};
     QTest::newRow("interrompu en attendant") << Cas::Interrompu << 130
         << QStringList{QStringLiteral("Traitement interrompu : 0 opération(s) terminée(s) sur 1."),
                        QStringLiteral("\n0 clients traités,")};
@@ -193,7 +193,7 @@ void TestPostes::postes()
     switch (cas) {
     case Cas::Concurrent: r = m_prog.lancer(lotMessages); break;
     case Cas::MultiCentre: r = m_centre1002.lancer({QStringLiteral("--batch"), m_centre1002.d(QStringLiteral("multi.ini"))}); break;
-    case Cas::Annulation: r = m_prog.lancer({QStringLiteral("--annuler"), m_journal}); break;
+    case Cas::Retour: r = m_prog.lancer({QStringLiteral("--annuler"), m_journal}); break;
     case Cas::Interrompu:
         ::kill(pid_t(a.processId()), SIGINT);
         QVERIFY(a.waitForFinished(20000));

@@ -187,7 +187,7 @@ void TestTraitement::debitsNegatifs()
                          "Rien n'a été modifié : revoyez la valeur ou la plage des montants."});
     QCOMPARE(lu("SELECT COUNT(*) || '/' || SUM(ECHE_MONTANT) FROM ECHEANCIER WHERE ECHE_IDCLI = 900001"), "4/150.00");
     QCOMPARE(l.n("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010"), 0);
-    QVERIFY(r.journalAnnulation.isEmpty());
+    QVERIFY(r.journal.isEmpty());
     QVERIFY(!l.essai.session.trZelto.isActive());
 }
 

@@ -38,8 +38,8 @@ void TestTraiter::runDepuisLaFenetre()
     TfrmMain frmMain;
     frmMain.Timer1()->stop();
     frmMain.installerPagesLot(e.session, op);
-    frmMain.traitement()->setDossierJournal(e.dossier.filePath(QStringLiteral("journaux")));
-    frmMain.traitement()->setDossierAnnulation(e.dossier.filePath(QStringLiteral("annulation")));
+    frmMain.traitement()->setDossierCompteRendu(e.dossier.filePath(QStringLiteral("journaux")));
+    frmMain.traitement()->setDossierJournal(e.dossier.filePath(QStringLiteral("annulation")));
     frmMain.controleurSelection()->etatDemarrage();
     frmMain.show();
 
@@ -122,8 +122,8 @@ void TestTraiter::autreTraitementEtAttente()
     frmMain.Timer1()->stop();
     OperateurFenetre op(&frmMain, frmMain.Label5());
     frmMain.installerPagesLot(e.session, op);
-    frmMain.traitement()->setDossierJournal(e.dossier.filePath(QStringLiteral("journaux")));
-    frmMain.traitement()->setDossierAnnulation(e.dossier.filePath(QStringLiteral("annulation")));
+    frmMain.traitement()->setDossierCompteRendu(e.dossier.filePath(QStringLiteral("journaux")));
+    frmMain.traitement()->setDossierJournal(e.dossier.filePath(QStringLiteral("annulation")));
     frmMain.controleurSelection()->etatDemarrage();
     frmMain.show();
     frmMain.activerPage(TfrmMain::PageOption);

@@ -28,7 +28,7 @@ class TestCommandeBatch : public QObject
         int code = -1;
         QStringList sortie;   // the undo journal's line aside
         QString erreurs;
-        QString journalAnnulation;
+        QString journal;
     };
 
     // Statements on the database copy, committed, before the program opens it.
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(statuts.at(5).endsWith(QStringLiteral(" - Terminé.")));
         QVERIFY(r.erreurs.contains(QStringLiteral("Confirmation: Pas de message (solde) saisi, continuer ? -> oui (--yes)")));
         QVERIFY(journaux().isEmpty());
-        QVERIFY(QFileInfo(r.journalAnnulation).isFile());
+        QVERIFY(QFileInfo(r.journal).isFile());
     }
 
     // The same job simulated: the first line says so, the figures are those of the run, the
@@ -189,7 +189,7 @@ private Q_SLOTS:
         const QByteArray job = "[Selection]\nrgSource=0\nJvFilenameEdit1=clients.csv\n[Options]\ncbMsg=1\ncbCreate=1\n";
         const Resultat s = lancer(job, {QStringLiteral("--simuler")});
         QCOMPARE(s.code, 0);
-        QVERIFY(s.journalAnnulation.isEmpty());   // it rolls back: nothing to undo
+        QVERIFY(s.journal.isEmpty());   // it rolls back: nothing to undo
         QCOMPARE(s.sortie.value(0), QStringLiteral("Simulation : aucune modification n'est enregistrée."));
         QCOMPARE(s.sortie.mid(1, 3), (QStringList{"Opérations terminées,", "3 clients traités,", "0 erreurs."}));
         QVERIFY(s.sortie.value(4).startsWith(QStringLiteral("Les numéros que la simulation a tirés")));

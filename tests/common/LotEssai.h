@@ -70,8 +70,8 @@ struct Lot
 
     Lot()
     {
-        traitement.setDossierJournal(journaux);
-        traitement.setDossierAnnulation(essai.dossier.filePath(QStringLiteral("annulation")));
+        traitement.setDossierCompteRendu(journaux);
+        traitement.setDossierJournal(essai.dossier.filePath(QStringLiteral("annulation")));
         traitement.setHorloge([] { return kMoment; });
         selection.etatDemarrage();
     }

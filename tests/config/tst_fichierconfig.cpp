@@ -7,7 +7,7 @@
 #include "config/ErreurConfig.h"
 #include "config/Etablissements.h"
 #include "config/FichierConfig.h"
-#include "config/Journal.h"
+#include "config/Log.h"
 
 #include <QSysInfo>
 #include <QTemporaryDir>

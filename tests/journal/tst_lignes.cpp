@@ -2,10 +2,10 @@
 // primary key, one with a compound key and one without (rows by DB_KEY): inserted, updated,
 // deleted and rewritten-unchanged rows all come back exactly, on the embedded engine and
 // through the loopback server.
-#include "journal/Annulation.h"
+#include "journal/Retour.h"
 #include "apercu/ApercuChangements.h"
 #include "journal/CaptureLignes.h"
-#include "journal/JournalAnnulation.h"
+#include "journal/FichierJournal.h"
 #include "common/SessionEssai.h"
 #include "db/ComptesModifications.h"
 
@@ -306,12 +306,12 @@ void TestLignes::allerRetour()
                                        "(SELECT MIN(TRA_ID) FROM TRADUCTION) AND TRA_LANGUE = 'FR'"));
 
     QTemporaryDir dossier;
-    JournalAnnulation journal;
-    journal_annulation::EnteteJournal entete;
+    FichierJournal journal;
+    fichier_journal::EnteteJournal entete;
     // The journal written in one time zone, the undo made in another: the same database.
     if (fb4)
         e.executer({QStringLiteral("SET TIME ZONE 'Pacific/Auckland'")});
-    entete.creationBase = journal_annulation::creationBase(db);
+    entete.creationBase = fichier_journal::creationBase(db);
     entete.moment = QDateTime(QDate(2026, 12, 11), QTime(9, 30));
     journal.creer(dossier.path(), entete);
     StructuresTables structures(db, tr);
@@ -349,14 +349,14 @@ void TestLignes::allerRetour()
 
     if (fb4)
         e.executer({QStringLiteral("SET TIME ZONE 'America/Los_Angeles'")});
-    Annulation annulation(db);
-    const Annulation::Resultat r = annulation.annuler(journal.chemin(), false);
-    QVERIFY2(r.issue == Annulation::Issue::Faite, qPrintable(r.texteEchec()));
+    Retour retour(db);
+    const Retour::Resultat r = retour.executer(journal.chemin(), false);
+    QVERIFY2(r.issue == Retour::Issue::Faite, qPrintable(r.texteEchec()));
     QCOMPARE(r.lignes, 12);
     QCOMPARE(contenu(e), avant);
     // The same journal again: every row it names has changed since.
-    const Annulation::Resultat encore = annulation.annuler(journal.chemin(), false);
-    QCOMPARE(encore.issue, Annulation::Issue::Refusee);
+    const Retour::Resultat encore = retour.executer(journal.chemin(), false);
+    QCOMPARE(encore.issue, Retour::Issue::Refusee);
     QCOMPARE(contenu(e), avant);
 }
 
@@ -412,9 +412,9 @@ void TestLignes::centainesDeLignes()
         tr.executeImmediate(i);
     const QList<CompteTable> comptes = ComptesModifications::difference(releve, ComptesModifications::lire(db));
     QTemporaryDir dossier;
-    JournalAnnulation journal;
-    journal_annulation::EnteteJournal entete;
-    entete.creationBase = journal_annulation::creationBase(db);
+    FichierJournal journal;
+    fichier_journal::EnteteJournal entete;
+    entete.creationBase = fichier_journal::creationBase(db);
     entete.moment = QDateTime(QDate(2026, 12, 11), QTime(9, 30));
     journal.creer(dossier.path(), entete);
     StructuresTables structures(db, tr);
@@ -437,8 +437,8 @@ void TestLignes::centainesDeLignes()
     QCOMPARE(modifiees.count(int(LigneChangee::Nature::Modification)), attendues);
     QVERIFY(lignes(QStringLiteral("ECHEANCIER")) != avantEcheances);
 
-    const Annulation::Resultat r = Annulation(db).annuler(journal.chemin(), false);
-    QVERIFY2(r.issue == Annulation::Issue::Faite, qPrintable(r.texteEchec()));
+    const Retour::Resultat r = Retour(db).executer(journal.chemin(), false);
+    QVERIFY2(r.issue == Retour::Issue::Faite, qPrintable(r.texteEchec()));
     QCOMPARE(lignes(QStringLiteral("ECHEANCIER")), avantEcheances);
     QCOMPARE(lignes(QStringLiteral("CLIENTS_MESSAGE")), avantMessages);
 }

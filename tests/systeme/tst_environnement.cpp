@@ -7,7 +7,7 @@
 #include "systeme/FichierSortie.h"
 #include "systeme/Fichiers.h"
 #include "systeme/Plateforme.h"
-#include "config/Journal.h"
+#include "config/Log.h"
 #include "systeme/Texte.h"
 
 #include <QCoreApplication>
@@ -34,7 +34,7 @@ private Q_SLOTS:
     void init()
     {
         ReinitialiserConfigPrg();
-        DefinirHorlogeJournal({});
+        DefinirHorlogeLog({});
     }
 
     void cp1252_data()
@@ -325,12 +325,12 @@ private Q_SLOTS:
         NumeroModule = 9;
         ConfigPrg.Temporaire = d("minuit");
         QDateTime instant(QDate(2030, 12, 31), QTime(23, 59, 59, 999));
-        DefinirHorlogeJournal([&] { return instant; });
+        DefinirHorlogeLog([&] { return instant; });
         EcrireLog(QStringLiteral("a"), 0);
         EcrireLog(QStringLiteral("b"), 0);
         instant = instant.addMSecs(1);
         EcrireLog(QString(), 0);
-        DefinirHorlogeJournal({});
+        DefinirHorlogeLog({});
         QCOMPARE(ConfigPrg.Temporaire, d("minuit/ZeltoSystem/"));
         QCOMPARE(lireOctets(ConfigPrg.Temporaire + "Log - 301231 -  - Outils.txt"),
                  QByteArray("23:59:59:999 () [ERR.] >> a\r\n23:59:59:999 () [ERR.] >> b\r\n"));

@@ -4,8 +4,8 @@
 #include "kit/widgets/LabelBouton.h"
 #include "app/widgets/PanneauSauvegarde.h"
 #include "app/OperateurRelais.h"
-#include "batch/ControleurDefaire.h"
-#include "journal/JournalAnnulation.h"
+#include "batch/ControleurRetour.h"
+#include "journal/FichierJournal.h"
 #include "batch/ControleurSelection.h"
 #include "batch/Traitement.h"
 #include "db/DbError.h"
@@ -140,7 +140,7 @@ void PageTraitement::installer(Traitement& traitement, ControleurSelection& sele
         if (m_execution)
             return;
         m_simulation = false;
-        m_annulation = false;
+        m_retour = false;
         m_sauvegardeEnCours = true;
         demarrer(std::move(travail));
     };
@@ -165,12 +165,12 @@ void PageTraitement::installer(Traitement& traitement, ControleurSelection& sele
     connect(m_btnSimuler, &TLabelBouton::clicked, this, &PageTraitement::btnSimulerClick);
 }
 
-void PageTraitement::installerDefaire(ControleurDefaire& defaire)
+void PageTraitement::installerDefaire(ControleurRetour& defaire)
 {
     if (m_defaire || !m_relais)
         return;
     m_defaire = &defaire;
-    connect(m_defaire, &ControleurDefaire::progression, this, [this](qint64 faites, qint64 total) {
+    connect(m_defaire, &ControleurRetour::progression, this, [this](qint64 faites, qint64 total) {
         if (m_btnAnnuler->isEnabled())
             m_lblProgression->setText(QStringLiteral("Annulation : %1 / %2 ligne(s)").arg(faites).arg(total));
     });
@@ -225,13 +225,13 @@ void PageTraitement::lancer(bool simulation)
     if (!m_traitement || m_execution)
         return;
     m_simulation = simulation;
-    m_annulation = false;
+    m_retour = false;
     m_sauvegardeEnCours = false;
     demarrer([this, simulation] {
         const Traitement::Resultat r = simulation ? m_traitement->simuler() : m_traitement->btnTraiterClick();
         m_issue = int(r.issue);
         if (!simulation && m_defaire)
-            m_defaire->retenir(r.journalAnnulation, r.lignesAnnulation);
+            m_defaire->retenir(r.journal, r.lignesJournal);
     });
 }
 
@@ -245,12 +245,12 @@ void PageTraitement::actDefaireTrigger()
 {
     if (!m_defaire || m_execution || !m_actDefaire->isEnabled())
         return;
-    const QString chemin = choisirJournal ? choisirJournal(journal_annulation::dossier()) : QString();
+    const QString chemin = choisirJournal ? choisirJournal(fichier_journal::dossier()) : QString();
     if (!chemin.isEmpty())
-        defaireJournal(chemin);
+        lancerRetour(chemin);
 }
 
-void PageTraitement::defaireJournal(const QString& journal)
+void PageTraitement::lancerRetour(const QString& journal)
 {
     if (m_defaire && !m_execution && m_actDefaire->isEnabled())
         defaire(journal);
@@ -260,7 +260,7 @@ void PageTraitement::defaire(const QString& journal)
 {
     if (m_execution || journal.isEmpty() || !m_defaire->confirmer(journal))
         return;
-    m_annulation = true;
+    m_retour = true;
     m_sauvegardeEnCours = false;
     m_defaire->commencer();
     demarrer([this, journal] { m_defaire->defaire(journal); });
@@ -290,7 +290,7 @@ void PageTraitement::demarrer(std::function<void()> travail)
         }
     }));
     m_execution->setObjectName(m_sauvegardeEnCours ? QStringLiteral("Sauvegarde")
-                               : m_annulation    ? QStringLiteral("Annulation")
+                               : m_retour    ? QStringLiteral("Annulation")
                                                  : QStringLiteral("Traitement"));
     connect(m_execution.get(), &QThread::finished, this, &PageTraitement::fin);
     m_execution->start();
@@ -306,7 +306,7 @@ void PageTraitement::btnAnnulerClick()
         m_sauvegarde->interrompre();
         return;
     }
-    if (m_annulation) {
+    if (m_retour) {
         m_lblProgression->setText(QStringLiteral("Interruption de l'annulation..."));
         m_defaire->interrompre();
         return;
@@ -329,7 +329,7 @@ void PageTraitement::arreter()
     m_relais->oublierDifferees();
     if (m_sauvegardeEnCours)
         m_sauvegarde->interrompre();
-    else if (m_annulation)
+    else if (m_retour)
         m_defaire->interrompre();
     else
         m_traitement->interrompre();
@@ -358,6 +358,6 @@ void PageTraitement::fin()
 
 bool PageTraitement::termine() const
 {
-    return !m_annulation && !m_sauvegardeEnCours && Traitement::Issue(m_issue) == Traitement::Issue::Termine
+    return !m_retour && !m_sauvegardeEnCours && Traitement::Issue(m_issue) == Traitement::Issue::Termine
         && !m_simulation;
 }

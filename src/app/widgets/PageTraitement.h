@@ -11,7 +11,7 @@
 #include <QString>
 #include <functional>
 
-class ControleurDefaire;
+class ControleurRetour;
 class ControleurSelection;
 class OperateurRelais;
 class OperatorInterface;
@@ -36,13 +36,13 @@ public:
     void installer(Traitement& traitement, ControleurSelection& selection, OperateurRelais& relais,
                    OperatorInterface& operateur);
     // The undo that "Défaire" and the menu entry start; both do nothing before.
-    void installerDefaire(ControleurDefaire& defaire);
+    void installerDefaire(ControleurRetour& defaire);
 
     // The journal chosen for "Défaire un traitement...", given the journals' folder; an empty
     // text when cancelled. Tests put a file name here.
     std::function<QString(const QString& dossier)> choisirJournal;
     // The undo of `journal`, asked first, as the menu entry does it once a journal is chosen.
-    void defaireJournal(const QString& journal);
+    void lancerRetour(const QString& journal);
 
     bool enCours() const { return m_execution != nullptr; }
     // The last run was a real one (not a simulation, nor an undo) and went to its end.
@@ -101,12 +101,12 @@ private:
     QLabel* m_label5 = nullptr;
     PanneauSauvegarde* m_sauvegarde = nullptr;
     Traitement* m_traitement = nullptr;
-    ControleurDefaire* m_defaire = nullptr;
+    ControleurRetour* m_defaire = nullptr;
     OperateurRelais* m_relais = nullptr;
     FilPossede m_execution;
     QPointer<QWidget> m_focusAvant;   // where the keyboard was when the run started
     int m_issue = 0;              // Traitement::Issue of the last run, written by its thread
     bool m_simulation = false;    // the run in progress, or the last one, is a simulation
-    bool m_annulation = false;    // ... or an undo
+    bool m_retour = false;    // ... or an undo
     bool m_sauvegardeEnCours = false;   // ... or a backup
 };

@@ -9,10 +9,10 @@
 #include "rapport/ModeleHistorique.h"
 #include "rapport/widgets/FenetreHistorique.h"
 #include "journal/HistoriqueJournaux.h"
-#include "journal/JournalAnnulation.h"
+#include "journal/FichierJournal.h"
 #include "app/OperateurRelais.h"
 #include "operator/OperatorInterface.h"
-#include "batch/ControleurDefaire.h"
+#include "batch/ControleurRetour.h"
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
 #include "batch/Traitement.h"
@@ -369,7 +369,7 @@ void TfrmMain::installerPagesLot(Session& session, OperatorInterface& operateur)
     m_traitement = new Traitement(session, *m_controleurOptions, *m_controleurSelection, *m_relais, this);
     m_pageTraitement->installer(*m_traitement, *m_controleurSelection, *m_relais, operateur);
     // The undo works on the run's thread: it speaks through the relay too.
-    m_controleurDefaire = new ControleurDefaire(session, *m_relais, this);
+    m_controleurDefaire = new ControleurRetour(session, *m_relais, this);
     m_pageTraitement->installerDefaire(*m_controleurDefaire);
     // Beside the jobs: the header's one menu, reachable from every page.
     lot->mnuLot()->addSeparator();
@@ -392,7 +392,7 @@ void TfrmMain::ouvrirHistorique()
         m_historique->activateWindow();
         return;
     }
-    const QString dossier = journal_annulation::dossier();
+    const QString dossier = fichier_journal::dossier();
     const QStringList journaux = dossier.isEmpty() ? QStringList() : historique::journaux(dossier);
     // The run's thread owns the connection until it ends: the history waits for it.
     auto base = [this]() -> fb::Database* {
@@ -400,7 +400,7 @@ void TfrmMain::ouvrirHistorique()
     };
     m_historique = new FenetreHistorique(journaux, base, *m_operateur, this);
     m_historique->setAttribute(Qt::WA_DeleteOnClose);
-    m_historique->defaire = [this](const QString& journal) { m_pageTraitement->defaireJournal(journal); };
+    m_historique->defaire = [this](const QString& journal) { m_pageTraitement->lancerRetour(journal); };
     m_historique->show();
 }
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <functional>
 
-class ControleurDefaire;
+class ControleurRetour;
 class ControleurDoublons;
 class ControleurOptions;
 class ControleurSelection;
@@ -69,7 +69,7 @@ public:
     ControleurSelection* controleurSelection() const { return m_controleurSelection; }
     ControleurOptions* controleurOptions() const { return m_controleurOptions; }
     Traitement* traitement() const { return m_traitement; }
-    ControleurDefaire* controleurDefaire() const { return m_controleurDefaire; }
+    ControleurRetour* controleurDefaire() const { return m_controleurDefaire; }
     PageTraitement* pageTraitement() const { return m_pageTraitement; }
     // "Historique des traitements…" of the job menu, and the window it opens (one at a time).
     QAction* actHistorique() const { return m_actHistorique; }
@@ -145,7 +145,7 @@ private:
     ControleurOptions* m_controleurOptions = nullptr;
     ControleurSelection* m_controleurSelection = nullptr;
     Traitement* m_traitement = nullptr;
-    ControleurDefaire* m_controleurDefaire = nullptr;
+    ControleurRetour* m_controleurDefaire = nullptr;
     OperateurRelais* m_relais = nullptr;
     bool m_fermerApres = false;   // closing was asked during the run
     PageTraitement* m_pageTraitement = nullptr;

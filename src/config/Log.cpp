@@ -1,4 +1,4 @@
-#include "config/Journal.h"
+#include "config/Log.h"
 
 #include "config/ConfigPrg.h"
 #include "systeme/Environnement.h"
@@ -12,7 +12,7 @@ QString ContexteLog;
 
 namespace {
 
-std::function<QDateTime()>& horlogeJournal()
+std::function<QDateTime()>& horlogeLog()
 {
     static std::function<QDateTime()> horloge;
     return horloge;
@@ -20,7 +20,7 @@ std::function<QDateTime()>& horlogeJournal()
 
 QDateTime maintenant()
 {
-    const auto& h = horlogeJournal();
+    const auto& h = horlogeLog();
     return h ? h() : QDateTime::currentDateTime();
 }
 
@@ -108,8 +108,8 @@ void EcrireLog(const QString& message, qint32 niveau, const QString& suffixe)
     }
 }
 
-void DefinirHorlogeJournal(std::function<QDateTime()> horloge)
+void DefinirHorlogeLog(std::function<QDateTime()> horloge)
 {
     const QMutexLocker verrou(&VerrouLog);
-    horlogeJournal() = std::move(horloge);
+    horlogeLog() = std::move(horloge);
 }

@@ -4,10 +4,10 @@
 
 // A journal the program writes (the run log, the undo journal) that cannot be written: its
 // path and the reason, for the message that names both.
-class ErreurJournal : public std::runtime_error
+class ErreurEcriture : public std::runtime_error
 {
 public:
-    ErreurJournal(const QString& chemin, const QString& raison)
+    ErreurEcriture(const QString& chemin, const QString& raison)
         : std::runtime_error(raison.toStdString()), m_chemin(chemin), m_texte(raison)
     {
     }

@@ -5,7 +5,7 @@
 // line; the block is on disk (fsync) before the commit, and "-- Validée" follows the commit.
 // A block without its end line, or whose commit failed, is no part of what the run did.
 #include "journal/CaptureLignes.h"
-#include "systeme/ErreurJournal.h"
+#include "systeme/ErreurEcriture.h"
 #include "db/ComptesModifications.h"
 
 #include <QDateTime>
@@ -13,9 +13,9 @@
 #include <QStringList>
 
 // The journal cannot be created or written: the operation is rolled back, the run ends.
-using ErreurJournalAnnulation = ErreurJournal;
+using ErreurFichierJournal = ErreurEcriture;
 
-namespace journal_annulation {
+namespace fichier_journal {
 
 // The version says what each row's line holds: from 2 on, the control that the undo checks
 // (the image after, the record version before); from 3 on, the digest of the image before and
@@ -73,24 +73,24 @@ QString creationBase(fb::Database& base);
 // changed nothing is refused the second time too. Best effort: false when it cannot be written.
 bool marquerDefait(const QString& chemin, const QDateTime& moment);
 
-} // namespace journal_annulation
+} // namespace fichier_journal
 
-class JournalAnnulation : public RecepteurLignes
+class FichierJournal : public RecepteurLignes
 {
 public:
-    JournalAnnulation() = default;
-    ~JournalAnnulation() override;
-    JournalAnnulation(const JournalAnnulation&) = delete;
-    JournalAnnulation& operator=(const JournalAnnulation&) = delete;
+    FichierJournal() = default;
+    ~FichierJournal() override;
+    FichierJournal(const FichierJournal&) = delete;
+    FichierJournal& operator=(const FichierJournal&) = delete;
 
     // Creates the file (mode 0600, never over an existing one: -2, -3... as the run log) and
-    // writes its header to disk. Raises ErreurJournalAnnulation.
-    void creer(const QString& dossier, const journal_annulation::EnteteJournal& entete);
+    // writes its header to disk. Raises ErreurFichierJournal.
+    void creer(const QString& dossier, const fichier_journal::EnteteJournal& entete);
     bool ouvert() const { return m_fd >= 0; }
     const QString& chemin() const { return m_chemin; }
     qint64 lignes() const { return m_lignesValidees; }   // rows of the committed blocks
 
-    // One block. terminerOperation() puts it on disk; raises ErreurJournalAnnulation.
+    // One block. terminerOperation() puts it on disk; raises ErreurFichierJournal.
     void debuterOperation(const QString& modele, qint64 transaction, const QList<CompteTable>& comptes);
     void ligne(const LigneChangee& l) override;
     // `duree`: what the journal cost the operation, in ms (kept in the end line for measures).

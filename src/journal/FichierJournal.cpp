@@ -1,4 +1,4 @@
-#include "journal/JournalAnnulation.h"
+#include "journal/FichierJournal.h"
 
 #include "journal/EmpreinteLigne.h"
 #include "systeme/Environnement.h"
@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-namespace journal_annulation {
+namespace fichier_journal {
 
 QString dossier()
 {
@@ -58,7 +58,7 @@ bool marquerDefait(const QString& chemin, const QDateTime& moment)
     return f.write(ligne) == ligne.size() && f.flush();
 }
 
-} // namespace journal_annulation
+} // namespace fichier_journal
 
 namespace {
 
@@ -125,28 +125,28 @@ QString controleRetour(const LigneChangee& l)
 {
     QString c = QStringLiteral("-- ");
     if (l.nature != LigneChangee::Nature::Suppression)
-        c += QString::fromUtf8(journal_annulation::kImageApres) + QString::fromLatin1(EmpreinteImage(l.apres).toHex());
+        c += QString::fromUtf8(fichier_journal::kImageApres) + QString::fromLatin1(EmpreinteImage(l.apres).toHex());
     if (l.nature == LigneChangee::Nature::Modification)
         c += QStringLiteral(", ");
     if (l.nature != LigneChangee::Nature::Ajout)
-        c += QString::fromUtf8(journal_annulation::kVersionAvant) + QString::number(l.versionAvant) + QStringLiteral(", ")
-            + QString::fromUtf8(journal_annulation::kImageAvant) + QString::fromLatin1(EmpreinteImage(l.avant).toHex());
+        c += QString::fromUtf8(fichier_journal::kVersionAvant) + QString::number(l.versionAvant) + QStringLiteral(", ")
+            + QString::fromUtf8(fichier_journal::kImageAvant) + QString::fromLatin1(EmpreinteImage(l.avant).toHex());
     return c;
 }
 
-JournalAnnulation::~JournalAnnulation()
+FichierJournal::~FichierJournal()
 {
     fermer();
 }
 
-void JournalAnnulation::creer(const QString& dossier, const journal_annulation::EnteteJournal& entete)
+void FichierJournal::creer(const QString& dossier, const fichier_journal::EnteteJournal& entete)
 {
-    const QString base = QDir(dossier).filePath(journal_annulation::nomBase(entete.moment));
+    const QString base = QDir(dossier).filePath(fichier_journal::nomBase(entete.moment));
     if (!QDir().mkpath(dossier))
-        throw ErreurJournalAnnulation(base, QStringLiteral("le dossier %1 ne peut pas être créé")
+        throw ErreurFichierJournal(base, QStringLiteral("le dossier %1 ne peut pas être créé")
                                                 .arg(QDir::toNativeSeparators(dossier)));
     if (!QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        throw ErreurJournalAnnulation(base, QStringLiteral("les droits du dossier %1 ne peuvent pas être réservés à son "
+        throw ErreurFichierJournal(base, QStringLiteral("les droits du dossier %1 ne peuvent pas être réservés à son "
                                                            "propriétaire")
                                                 .arg(QDir::toNativeSeparators(dossier)));
     for (int rang = 1;; ++rang) {
@@ -159,13 +159,13 @@ void JournalAnnulation::creer(const QString& dossier, const journal_annulation::
         if (fd < 0) {
             if (erreur == EEXIST && rang < 10000)
                 continue;
-            throw ErreurJournalAnnulation(chemin, raisonSysteme(erreur));
+            throw ErreurFichierJournal(chemin, raisonSysteme(erreur));
         }
         m_fd = fd;
         m_chemin = QFileInfo(chemin).absoluteFilePath();
         break;
     }
-    ecrire(QString::fromUtf8(journal_annulation::kEnteteSansVersion) + QString::number(journal_annulation::kVersion));
+    ecrire(QString::fromUtf8(fichier_journal::kEnteteSansVersion) + QString::number(fichier_journal::kVersion));
     ecrire(QStringLiteral("-- Base : ") + entete.base);
     ecrire(QStringLiteral("-- Base créée le : ") + entete.creationBase);
     ecrire(QStringLiteral("-- Centre : ") + QString::number(entete.centre)
@@ -184,14 +184,14 @@ void JournalAnnulation::creer(const QString& dossier, const journal_annulation::
     // The file's name is on disk too, so that a crash cannot leave a block without its file.
     int erreur = 0;
     if (!SynchroniserDossier(QFileInfo(m_chemin).absolutePath(), erreur))
-        throw ErreurJournalAnnulation(m_chemin, raisonSysteme(erreur));
+        throw ErreurFichierJournal(m_chemin, raisonSysteme(erreur));
 }
 
-void JournalAnnulation::debuterOperation(const QString& modele, qint64 transaction, const QList<CompteTable>& comptes)
+void FichierJournal::debuterOperation(const QString& modele, qint64 transaction, const QList<CompteTable>& comptes)
 {
     m_modele = modele;
     m_lignesBloc = 0;
-    ecrire(QString::fromUtf8(journal_annulation::kDebutOperation) + modele + QStringLiteral(", transaction ")
+    ecrire(QString::fromUtf8(fichier_journal::kDebutOperation) + modele + QStringLiteral(", transaction ")
            + QString::number(transaction));
     for (const CompteTable& c : comptes)
         if (!TableHorsJournal(c.table))
@@ -199,14 +199,14 @@ void JournalAnnulation::debuterOperation(const QString& modele, qint64 transacti
     m_transaction = transaction;
 }
 
-void JournalAnnulation::ligne(const LigneChangee& l)
+void FichierJournal::ligne(const LigneChangee& l)
 {
     // The undo binds every value as one parameter, whose length has 16 bits: a longer one
     // could be journalled but never put back.
     for (const QList<Cellule>* image : {&l.avant, &l.apres})
         for (int i = 0; i < image->size(); ++i)
             if (image->at(i).octets.size() > 0xFFFF)
-                throw ErreurJournalAnnulation(
+                throw ErreurFichierJournal(
                     m_chemin, QStringLiteral("la valeur de %1.%2 (ligne %3) dépasse 64 Ko : l'annulation ne pourrait pas la "
                                              "remettre")
                                   .arg(l.table->nom, l.table->colonnes.value(i), l.texteCle()));
@@ -214,43 +214,43 @@ void JournalAnnulation::ligne(const LigneChangee& l)
     ++m_lignesBloc;
 }
 
-void JournalAnnulation::terminerOperation(qint64 duree)
+void FichierJournal::terminerOperation(qint64 duree)
 {
-    ecrire(QString::fromUtf8(journal_annulation::kFinOperation) + m_modele + QStringLiteral(" : ")
+    ecrire(QString::fromUtf8(fichier_journal::kFinOperation) + m_modele + QStringLiteral(" : ")
            + QString::number(m_lignesBloc) + QStringLiteral(" ligne(s)")
            + (duree >= 0 ? QStringLiteral(", relevées en %1 ms").arg(duree) : QString()));
     vider(true);
 }
 
-void JournalAnnulation::marquer(bool validee)
+void FichierJournal::marquer(bool validee)
 {
     if (m_fd < 0)
         return;
     try {
-        ecrire(QString::fromUtf8(validee ? journal_annulation::kValidee : journal_annulation::kNonValidee));
+        ecrire(QString::fromUtf8(validee ? fichier_journal::kValidee : fichier_journal::kNonValidee));
         ecrire(QString());
         vider(false);
         if (validee)
             m_lignesValidees += m_lignesBloc;
-    } catch (const ErreurJournalAnnulation&) {
+    } catch (const ErreurFichierJournal&) {
         // Best effort after the commit or its failure: the undo settles a block without its mark.
     }
 }
 
-void JournalAnnulation::terminerTraitement(qint32 terminees, qint32 nombre)
+void FichierJournal::terminerTraitement(qint32 terminees, qint32 nombre)
 {
     if (m_fd < 0)
         return;
     try {
-        ecrire(QString::fromUtf8(journal_annulation::kFinTraitement)
+        ecrire(QString::fromUtf8(fichier_journal::kFinTraitement)
                + QStringLiteral("%1 opération(s) validée(s) sur %2, %3 ligne(s)").arg(terminees).arg(nombre).arg(m_lignesValidees));
         vider(true);
-    } catch (const ErreurJournalAnnulation&) {
+    } catch (const ErreurFichierJournal&) {
         // Without it, the undo goes block by block and says which operations have none.
     }
 }
 
-void JournalAnnulation::ecrire(const QString& texte)
+void FichierJournal::ecrire(const QString& texte)
 {
     m_tampon += texte.toUtf8();
     m_tampon += '\n';
@@ -258,27 +258,27 @@ void JournalAnnulation::ecrire(const QString& texte)
         vider(false);
 }
 
-void JournalAnnulation::vider(bool surDisque)
+void FichierJournal::vider(bool surDisque)
 {
     if (m_fd < 0)
-        throw ErreurJournalAnnulation(m_chemin, QStringLiteral("le journal n'est pas ouvert"));
+        throw ErreurFichierJournal(m_chemin, QStringLiteral("le journal n'est pas ouvert"));
     int erreur = 0;
     if (!EcrireDescripteur(m_fd, m_tampon.constData(), m_tampon.size(), erreur)) {
         m_tampon.clear();
-        throw ErreurJournalAnnulation(m_chemin, raisonSysteme(erreur));
+        throw ErreurFichierJournal(m_chemin, raisonSysteme(erreur));
     }
     m_tampon.clear();
     if (surDisque && !SynchroniserDescripteur(m_fd, erreur))
-        throw ErreurJournalAnnulation(m_chemin, raisonSysteme(erreur));
+        throw ErreurFichierJournal(m_chemin, raisonSysteme(erreur));
 }
 
-void JournalAnnulation::fermer()
+void FichierJournal::fermer()
 {
     if (m_fd < 0)
         return;
     try {
         vider(true);
-    } catch (const ErreurJournalAnnulation&) {
+    } catch (const ErreurFichierJournal&) {
         // What is left belongs to no committed block: each went to disk before its commit.
     }
     FermerDescripteur(m_fd);

@@ -1,11 +1,11 @@
-#include "batch/JournalTraitement.h"
+#include "batch/CompteRendu.h"
 
 #include "systeme/Environnement.h"
 
 #include <QDir>
 #include <QFile>
 
-namespace journal_traitement {
+namespace compte_rendu {
 
 QString dossier()
 {
@@ -22,7 +22,7 @@ QString ecrire(const QString& dossier, const QDateTime& moment, const QStringLis
 {
     const QString base = QDir(dossier).filePath(nomBase(moment));
     if (!QDir().mkpath(dossier))
-        throw ErreurJournalTraitement(base, QStringLiteral("le dossier %1 ne peut pas être créé")
+        throw ErreurCompteRendu(base, QStringLiteral("le dossier %1 ne peut pas être créé")
                                                 .arg(QDir::toNativeSeparators(dossier)));
     QByteArray contenu;
     for (const QString& l : lignes)
@@ -37,17 +37,17 @@ QString ecrire(const QString& dossier, const QDateTime& moment, const QStringLis
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (f.exists() && rang < 10000)
                 continue;
-            throw ErreurJournalTraitement(chemin, f.errorString());
+            throw ErreurCompteRendu(chemin, f.errorString());
         }
         if (f.write(contenu) != contenu.size() || !f.flush()) {
             const QString raison = f.errorString();
             f.close();
             f.remove();
-            throw ErreurJournalTraitement(chemin, raison);
+            throw ErreurCompteRendu(chemin, raison);
         }
         f.close();
         return chemin;
     }
 }
 
-} // namespace journal_traitement
+} // namespace compte_rendu

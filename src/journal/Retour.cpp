@@ -1,6 +1,6 @@
-#include "journal/Annulation.h"
+#include "journal/Retour.h"
 
-#include "journal/JournalAnnulation.h"
+#include "journal/FichierJournal.h"
 #include "journal/JournauxVoisins.h"
 #include "journal/LectureJournal.h"
 #include "journal/RetourLignes.h"
@@ -64,7 +64,7 @@ public:
     }
 
     // Every committed block's rows put back; `r` counts them and names the blocks left aside.
-    void toutDefaire(Annulation::Resultat& r)
+    void toutDefaire(Retour::Resultat& r)
     {
         const QList<BlocJournal>& blocs = m_lecture.blocs();
         for (auto b = blocs.crbegin(); b != blocs.crend(); ++b) {
@@ -157,19 +157,19 @@ private:
 
 } // namespace
 
-Annulation::Annulation(fb::Database& base, QObject* parent) : QObject(parent), m_base(base)
+Retour::Retour(fb::Database& base, QObject* parent) : QObject(parent), m_base(base)
 {
 }
 
-void Annulation::interrompre()
+void Retour::interrompre()
 {
     const std::lock_guard<std::mutex> verrou(m_verrou);
     if (!m_enCours || m_interrompu.exchange(true))
         return;
-    m_base.annulerOperation();
+    m_base.interrompreOperation();
 }
 
-Annulation::Apercu Annulation::lire(const QString& journal)
+Retour::Apercu Retour::lire(const QString& journal)
 {
     Apercu a;
     try {
@@ -184,7 +184,7 @@ Annulation::Apercu Annulation::lire(const QString& journal)
     return a;
 }
 
-Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation)
+Retour::Resultat Retour::executer(const QString& journal, bool simulation)
 {
     Resultat r;
     r.simulation = simulation;
@@ -230,7 +230,7 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
         r.erreur = e.texte();
     }
     if (r.issue == Issue::Faite && !simulation)
-        journal_annulation::marquerDefait(journal, QDateTime::currentDateTime());
+        fichier_journal::marquerDefait(journal, QDateTime::currentDateTime());
     if (r.issue != Issue::Faite) {
         try {
             if (tr.isActive())
@@ -244,20 +244,20 @@ Annulation::Resultat Annulation::annuler(const QString& journal, bool simulation
         const std::lock_guard<std::mutex> verrou(m_verrou);
         m_enCours = false;
         if (m_interrompu)
-            m_base.oublierAnnulation();
+            m_base.oublierInterruption();
     }
     return r;
 }
 
-void Annulation::verifierInterruption() const
+void Retour::verifierInterruption() const
 {
     if (m_interrompu)
         throw Interruption{};
 }
 
-void Annulation::verifierBase(const LectureJournal& lecture, const QString& journal, Resultat& r)
+void Retour::verifierBase(const LectureJournal& lecture, const QString& journal, Resultat& r)
 {
-    const QString creation = journal_annulation::creationBase(m_base);
+    const QString creation = fichier_journal::creationBase(m_base);
     if (creation == lecture.entete().creationBase)
         return;
     r.issue = Issue::AutreBase;
@@ -267,7 +267,7 @@ void Annulation::verifierBase(const LectureJournal& lecture, const QString& jour
     throw Abandon{};
 }
 
-void Annulation::defaire(const LectureJournal& lecture, const QString& journal, fb::Transaction& tr, Resultat& r)
+void Retour::defaire(const LectureJournal& lecture, const QString& journal, fb::Transaction& tr, Resultat& r)
 {
     const ComptesModifications::Releve avant = ComptesModifications::lire(m_base);
     tr.start();
@@ -275,7 +275,7 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
     VerificationRetour verification(m_base, tr, structures);
     RetourLignes retour(m_base, tr, structures, &verification);
     // Runs are undone newest first: a row a later run changed names that run.
-    JournauxVoisins voisins({QFileInfo(journal).absolutePath(), journal_annulation::dossier()},
+    JournauxVoisins voisins({QFileInfo(journal).absolutePath(), fichier_journal::dossier()},
                             lecture.entete().creationBase, journal);
     retour.setAuteur([&voisins](qint64 version) { return voisins.texte(version); });
     Parcours parcours(lecture, retour, structures, [this] { verifierInterruption(); },
@@ -315,7 +315,7 @@ void Annulation::defaire(const LectureJournal& lecture, const QString& journal, 
 
 // Every row of the committed blocks as an undo leaves it: updated ones rewritten since, in
 // neither the run's version nor the one before, inserted ones gone.
-bool Annulation::dejaDefaite(const LectureJournal& lecture)
+bool Retour::dejaDefaite(const LectureJournal& lecture)
 {
     fb::Transaction vue(m_base);
     vue.setParams({QStringLiteral("read"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
@@ -352,7 +352,7 @@ bool Annulation::dejaDefaite(const LectureJournal& lecture)
 }
 
 // Nothing stays when a row refuses; a simulation keeps nothing either.
-void Annulation::conclure(fb::Transaction& tr, Resultat& r)
+void Retour::conclure(fb::Transaction& tr, Resultat& r)
 {
     if (r.nombreConflits > 0 || r.nombreEcarts > 0) {
         tr.rollback();
@@ -373,13 +373,13 @@ void Annulation::conclure(fb::Transaction& tr, Resultat& r)
     r.issue = Issue::Faite;
 }
 
-QStringList Annulation::Resultat::lignesSortie() const
+QStringList Retour::Resultat::lignesSortie() const
 {
     QStringList l{QStringLiteral("Annulation du traitement du ") + moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
                   + (base.isEmpty() ? QString() : QStringLiteral(" — base ") + base)};
     if (simulation)
         l << QStringLiteral("Simulation : l'annulation n'est pas enregistrée.");
-    if (versionJournal > 0 && versionJournal < journal_annulation::kVersion)
+    if (versionJournal > 0 && versionJournal < fichier_journal::kVersion)
         l << QStringLiteral("Journal d'une version précédente (version %1) : il est défait sous les vérifications qu'il "
                             "porte, sans empreinte des lignes d'avant le traitement ni ligne de fin du traitement.")
                  .arg(versionJournal);
@@ -400,7 +400,7 @@ QStringList Annulation::Resultat::lignesSortie() const
     return l;
 }
 
-QString Annulation::Resultat::texteEchec() const
+QString Retour::Resultat::texteEchec() const
 {
     switch (issue) {
     case Issue::Faite:

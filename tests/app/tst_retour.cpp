@@ -4,9 +4,9 @@
 #include "common/EnvironnementIsole.h"
 #include "common/SessionEssai.h"
 #include "app/widgets/TfrmMain.h"
-#include "journal/Annulation.h"
-#include "batch/ControleurDefaire.h"
-#include "journal/JournalAnnulation.h"
+#include "journal/Retour.h"
+#include "batch/ControleurRetour.h"
+#include "journal/FichierJournal.h"
 #include "batch/ControleurOptions.h"
 #include "batch/ControleurSelection.h"
 #include "common/RecordingOperator.h"
@@ -112,7 +112,7 @@ private Q_SLOTS:
         const QString libre = QStringLiteral("Annuler non, Traiter oui, Simuler oui");
         QCOMPARE(op.pages, QStringList{libre});
         const QString journal = f.controleurDefaire()->dernier();
-        const qint64 lignes = Annulation::lire(journal).lignes;
+        const qint64 lignes = Retour::lire(journal).lignes;
         QVERIFY2(lignes > 0 && f.btnDefaire()->isEnabled(), qPrintable(journal));
         const QString cle = QString::number(e.entier(QStringLiteral("SELECT MIN(CMG_ID) FROM CLIENTS_MESSAGE")));
         if (conflit)
@@ -145,12 +145,12 @@ private Q_SLOTS:
         else
             f.findChild<QAction*>(QStringLiteral("actDefaire"))->trigger();
         if (voie != QLatin1String("bouton"))
-            QCOMPARE(dossier, journal_annulation::dossier());
+            QCOMPARE(dossier, fichier_journal::dossier());
         if (voie == QLatin1String("autre")) {
             QCOMPARE(op.messages.size(), 1);
             QVERIFY2(op.textes("erreur").value(0).contains(QDir::toNativeSeparators(choisi)), qPrintable(op.messages.value(0).texte));
         } else {
-            QCOMPARE(op.textes("question"), QStringList{ControleurDefaire::texteQuestion(Annulation::lire(journal).moment, lignes)});
+            QCOMPARE(op.textes("question"), QStringList{ControleurRetour::texteQuestion(Retour::lire(journal).moment, lignes)});
         }
         const bool defait = oui && !conflit && !occupe && voie != QLatin1String("autre");
         op.pages.clear();

@@ -1,7 +1,7 @@
-#include "commandes/CommandeAnnulation.h"
+#include "commandes/CommandeRetour.h"
 #include "commandes/CodesSortie.h"
 
-#include "journal/Annulation.h"
+#include "journal/Retour.h"
 #include "journal/LectureJournal.h"
 #include "commandes/SignauxLot.h"
 #include "config/FichierConfig.h"
@@ -17,22 +17,22 @@
 
 namespace {
 
-int codeSortie(Annulation::Issue issue, int signal)
+int codeSortie(Retour::Issue issue, int signal)
 {
     switch (issue) {
-    case Annulation::Issue::Faite: return code_sortie::Reussi;
-    case Annulation::Issue::Refusee: return code_sortie::Refusee;
-    case Annulation::Issue::Illisible: return code_sortie::Echec;
-    case Annulation::Issue::AutreBase: return code_sortie::SansConnexion;
-    case Annulation::Issue::Erreur: return code_sortie::ErreurInattendue;
-    case Annulation::Issue::Interrompue: return code_sortie::interruption(signal);
+    case Retour::Issue::Faite: return code_sortie::Reussi;
+    case Retour::Issue::Refusee: return code_sortie::Refusee;
+    case Retour::Issue::Illisible: return code_sortie::Echec;
+    case Retour::Issue::AutreBase: return code_sortie::SansConnexion;
+    case Retour::Issue::Erreur: return code_sortie::ErreurInattendue;
+    case Retour::Issue::Interrompue: return code_sortie::interruption(signal);
     }
     return code_sortie::ErreurInattendue;
 }
 
 // An undo while a run of its centre is in progress would fight it row by row: it waits its
 // turn like a run, and holds the centre for its own time.
-std::optional<int> reserverCentre(OccupationCentre& occupation, const journal_annulation::EnteteJournal& entete,
+std::optional<int> reserverCentre(OccupationCentre& occupation, const fichier_journal::EnteteJournal& entete,
                                   OperatorInterface& operateur)
 {
     try {
@@ -57,7 +57,7 @@ int executer(const QString& journal, OperatorInterface& operateur, bool simuler,
         return code_sortie::interruption(signaux.signalRecu());
     };
     // A file that is no journal is refused before connecting.
-    journal_annulation::EnteteJournal entete;
+    fichier_journal::EnteteJournal entete;
     try {
         entete = LectureJournal(journal).entete();
     } catch (const ErreurLectureJournal& e) {
@@ -77,27 +77,27 @@ int executer(const QString& journal, OperatorInterface& operateur, bool simuler,
     if (const auto code = reserverCentre(occupation, entete, operateur))
         return *code;
 
-    Annulation annulation(session.dbZelto);
-    Annulation::Resultat r;
+    Retour retour(session.dbZelto);
+    Retour::Resultat r;
     {
-        signaux.confier([&annulation] { annulation.interrompre(); });
+        signaux.confier([&retour] { annulation.interrompre(); });
         const auto rendre = qScopeGuard([&signaux] { signaux.confier({}); });
-        r = annulation.annuler(journal, simuler);
+        r = retour.executer(journal, simuler);
     }
     QTextStream sortie(stdout);
     sortie.setEncoding(QStringConverter::Utf8);
-    if (r.issue != Annulation::Issue::Illisible)
+    if (r.issue != Retour::Issue::Illisible)
         for (const QString& l : r.lignesSortie())
             sortie << l << '\n';
     sortie.flush();
-    if (r.issue != Annulation::Issue::Faite)
+    if (r.issue != Retour::Issue::Faite)
         operateur.erreur(r.texteEchec());
     return codeSortie(r.issue, signaux.signalRecu());
 }
 
 } // namespace
 
-int ExecuterCommandeAnnulation(const QString& journal, OperatorInterface& operateur, bool simuler)
+int ExecuterCommandeRetour(const QString& journal, OperatorInterface& operateur, bool simuler)
 {
     SignauxLot signaux;
     const int code = executer(journal, operateur, simuler, signaux);

@@ -36,4 +36,4 @@ QString LibelleModule(qint32 numero);
 
 // The clock the log reads; tests replace it to cross midnight. An empty function restores
 // the real clock.
-void DefinirHorlogeJournal(std::function<QDateTime()> horloge);
+void DefinirHorlogeLog(std::function<QDateTime()> horloge);

@@ -18,7 +18,7 @@ class Transaction;
 }
 class LectureJournal;
 
-class Annulation : public QObject
+class Retour : public QObject
 {
     Q_OBJECT
 public:
@@ -68,9 +68,9 @@ public:
 
     static constexpr int kMaxConflits = 20;
 
-    explicit Annulation(fb::Database& base, QObject* parent = nullptr);
+    explicit Retour(fb::Database& base, QObject* parent = nullptr);
 
-    Resultat annuler(const QString& journal, bool simulation);
+    Resultat executer(const QString& journal, bool simulation);
 
     // From any thread: the statement in progress is cancelled, the undo rolled back.
     void interrompre();

@@ -46,7 +46,7 @@ public:
         return lancer(lot(multiCentre, operations));
     }
 
-    Resultat annuler(const QString& journal, bool simuler = false)
+    Resultat executer(const QString& journal, bool simuler = false)
     {
         QStringList a{QStringLiteral("--annuler"), journal};
         if (simuler)
@@ -125,7 +125,7 @@ QString journalDe(const ProgrammeEssai::Resultat& r)
 
 } // namespace
 
-class TestCommandeAnnulation : public QObject
+class TestCommandeRetour : public QObject
 {
     Q_OBJECT
 
@@ -153,14 +153,14 @@ private:
     QTemporaryDir m_moteur;
 };
 
-void TestCommandeAnnulation::aller_retour_data()
+void TestCommandeRetour::aller_retour_data()
 {
     QTest::addColumn<bool>("multiCentre");
     QTest::newRow("one centre") << false;
     QTest::newRow("Multi Centre") << true;
 }
 
-void TestCommandeAnnulation::aller_retour()
+void TestCommandeRetour::aller_retour()
 {
     QFETCH(bool, multiCentre);
     Essai e;
@@ -194,7 +194,7 @@ void TestCommandeAnnulation::aller_retour()
     QCOMPARE(e.empreinte(), avant);
 }
 
-void TestCommandeAnnulation::refus_data()
+void TestCommandeRetour::refus_data()
 {
     QTest::addColumn<QString>("cas");
     QTest::addColumn<int>("code");
@@ -209,7 +209,7 @@ void TestCommandeAnnulation::refus_data()
     QTest::newRow("a block cut inside its last number") << "chiffre" << 0 << "";
 }
 
-void TestCommandeAnnulation::refus()
+void TestCommandeRetour::refus()
 {
     QFETCH(QString, cas);
     QFETCH(int, code);
@@ -276,7 +276,7 @@ void TestCommandeAnnulation::refus()
         QCOMPARE(e.empreinte(), avantRun);
 }
 
-void TestCommandeAnnulation::arretBrutal_data()
+void TestCommandeRetour::arretBrutal_data()
 {
     // Killed after the k-th status line, or as soon as the n-th block is on disk (between its
     // flush and its commit, or just after the commit).
@@ -289,7 +289,7 @@ void TestCommandeAnnulation::arretBrutal_data()
     QTest::newRow("fourth block on disk") << 0 << 4;
 }
 
-void TestCommandeAnnulation::arretBrutal()
+void TestCommandeRetour::arretBrutal()
 {
     QFETCH(int, statut);
     QFETCH(int, bloc);
@@ -327,7 +327,7 @@ void TestCommandeAnnulation::arretBrutal()
     QCOMPARE(e.empreinte(), avant);
 }
 
-void TestCommandeAnnulation::postes_data()
+void TestCommandeRetour::postes_data()
 {
     QTest::addColumn<QString>("cas");
     QTest::addColumn<int>("code");
@@ -343,7 +343,7 @@ void TestCommandeAnnulation::postes_data()
     QTest::newRow("a journal of the previous format") << "version1" << 1 << "écrit par une version précédente";
 }
 
-void TestCommandeAnnulation::postes()
+void TestCommandeRetour::postes()
 {
     QFETCH(QString, cas);
     QFETCH(int, code);
@@ -452,7 +452,7 @@ void TestCommandeAnnulation::postes()
     QCOMPARE(e.empreinte(), code == 0 ? avantRun : avant);
 }
 
-void TestCommandeAnnulation::effets_data()
+void TestCommandeRetour::effets_data()
 {
     // Objects a club database grows, created in the test's copy; what another user does after
     // the run; the undo's exit and what standard error names.
@@ -491,7 +491,7 @@ void TestCommandeAnnulation::effets_data()
         << messages << QString() << 0 << "";
 }
 
-void TestCommandeAnnulation::effets()
+void TestCommandeRetour::effets()
 {
     QFETCH(QStringList, schema);
     QFETCH(QByteArray, operations);
@@ -517,7 +517,7 @@ void TestCommandeAnnulation::effets()
         QCOMPARE(e.base.valeur(messages), messagesAvant);
 }
 
-void TestCommandeAnnulation::abimes_data()
+void TestCommandeRetour::abimes_data()
 {
     // What is done to a real run's journal; the undo's exit and what it says (standard output
     // for 0, standard error otherwise; %1 the operation of the journal's last block, %2 the
@@ -533,7 +533,7 @@ void TestCommandeAnnulation::abimes_data()
     QTest::newRow("a journal of the previous version") << "version2" << 0 << "Journal d'une version précédente (version 2)";
 }
 
-void TestCommandeAnnulation::abimes()
+void TestCommandeRetour::abimes()
 {
     QFETCH(QString, cas);
     QFETCH(int, code);
@@ -589,7 +589,7 @@ void TestCommandeAnnulation::abimes()
         QCOMPARE(e.empreinte(), avant);
 }
 
-void TestCommandeAnnulation::ordre_data()
+void TestCommandeRetour::ordre_data()
 {
     // Run A then run B; the journals undone in this order ("B" twice: the same one again), the
     // last undo's exit and standard error; whether the database is back as before A.
@@ -607,7 +607,7 @@ void TestCommandeAnnulation::ordre_data()
         << "Ce traitement a déjà été défait." << false;
 }
 
-void TestCommandeAnnulation::ordre()
+void TestCommandeRetour::ordre()
 {
     QFETCH(QByteArray, b);
     QFETCH(QString, ordre);
@@ -632,7 +632,7 @@ void TestCommandeAnnulation::ordre()
         QCOMPARE(e.empreinte(), avant);
 }
 
-void TestCommandeAnnulation::comptesApresAttente()
+void TestCommandeRetour::comptesApresAttente()
 {
     // The postponement waits for activities another session holds, its attempts undone and run
     // again: its count lines are those of the same run without a wait.
@@ -655,5 +655,5 @@ void TestCommandeAnnulation::comptesApresAttente()
     QVERIFY(!comptes(seul.sortie).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestCommandeAnnulation)
+QTEST_GUILESS_MAIN(TestCommandeRetour)
 #include "tst_annulation.moc"
