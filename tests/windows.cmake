@@ -36,21 +36,12 @@ set(msp_linux_seulement
   "commandes_retour|the embedded engine shared between processes, isql-fb, SIGKILL and SIGSTOP"
   "commandes_entrees|POSIX signals, FIFOs, /dev devices and sockets"
   "commandes_serveur_isole|a private Firebird server in a mount namespace of its own (unshare), which Windows has not"
-  # Built for Windows but not run there yet: what they show under Wine is still to be mended.
-  "journal_lignes|not run under Wine yet: does not end within its time there"
-  "batch_traiter|not run under Wine yet: does not end within its time there"
-  "batch_chargement_serveur|not run under Wine yet: the connection cut during the loading goes unnoticed there"
-  "commandes_sauvegarde|not run under Wine yet: the server writes the backup on its own machine, and the expected lines end without CR"
-  "commandes_batch|not run under Wine yet: the backup before the run (the server writes it on its own machine), the expected lines end without CR"
-  "commandes_doublons|not run under Wine yet: opens its copies with the embedded engine"
-  "app_sauvegarde|not run under Wine yet: the window's backup goes to the embedded engine"
-  "app_lot|not run under Wine yet: the expected messages spell paths with /"
-  "app_retour|not run under Wine yet: the expected messages spell paths with /"
-  "app_operateur|not run under Wine yet: a box answered with Enter gives another code there"
-  "commandes_historique|not run under Wine yet: the journal folder is the Wine prefix's, which the suites share"
-  "app_historique|not run under Wine yet: the journal folder is the Wine prefix's, which the suites share"
-  "commandes_coupure|not run under Wine yet: a connection cut goes unnoticed there (as in batch_chargement_serveur), and the undo's journal folder is the Wine prefix's"
-  "rapport_commande|not run under Wine yet: it reads the PDF with pdftotext, a Linux program the Windows test cannot start")
+  # Built for Windows but not run there: what they show under Wine is still to be understood.
+  "batch_traiter|not run under Wine: its five cases pass (5 s), then the test program does not end"
+  "app_retour|not run under Wine: its six cases pass (25 s), then the test program does not end"
+  "app_operateur|not run under Wine: the first box of the program, closed with Enter, hides, and at random its modal loop does not return"
+  "commandes_coupure|not run under Wine yet: a connection cut goes unnoticed there"
+  "rapport_commande|not run under Wine: it reads the PDF with pdftotext; Wine starts Linux's by its Z: path, but QProcess is told that it failed to start")
 set_property(GLOBAL PROPERTY msp_suites_linux "")
 
 # The offscreen platform reads its fonts from one folder: Carlito (Calibri's stand-in) and
@@ -80,6 +71,11 @@ macro(msp_add_test_windows)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     # Under Wine Windows paths: the drive Z: is the Linux root, so "/x" names "Z:\x". Wine puts
     # what goes to the recycle bin in the XDG one of the Linux HOME: the tests' own.
+    # Under Wine every statement crosses the loopback server: the suite of many small
+    # statements takes several times its Linux time (128 s, December 2026, 2 shared cores).
+    if(T_NAME STREQUAL "journal_lignes")
+      set(T_TIMEOUT 400)
+    endif()
     set_tests_properties(${T_NAME} PROPERTIES
       TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=${msp_polices};HOME=${MSP_TEST_WORK}/wine-maison;MSP_SOURCE_DIR=${PROJECT_SOURCE_DIR};MSP_BINARY_DIR=${CMAKE_BINARY_DIR};MSP_TEST_WORK=${MSP_TEST_WORK}"

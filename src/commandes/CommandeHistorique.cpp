@@ -9,6 +9,7 @@
 #include "firebird/DbError.h"
 #include "db/Session.h"
 #include "operator/OperatorInterface.h"
+#include "systeme/Plateforme.h"
 #include "systeme/Texte.h"
 
 #include <QFileInfo>
@@ -33,6 +34,7 @@ int executer(OperatorInterface& operateur)
         EtatsTraitements etats(session.dbZelto);
         const QString dossier = fichier_journal::dossier();
         const QStringList journaux = dossier.isEmpty() ? QStringList() : historique::journaux(dossier);
+        SortieStandardBinaire();   // the CSV's own CR LF
         ecrire({QStringLiteral("date"), QStringLiteral("centre"), QStringLiteral("operations"), QStringLiteral("lignes"),
                 QStringLiteral("etat"), QStringLiteral("journal")});
         for (const QString& chemin : journaux) {

@@ -272,11 +272,15 @@ QString SauvegardeBase::sauvegarderSurServeur(const QString& fichier, const Lign
 {
     refuserSansNom(fichier);
     const QString chemin = fichier.trimmed();
-    // The server cannot be asked whether a file exists; this one certainly does.
+    // A server cannot be asked whether a file exists; this one certainly does.
     if (memeChemin(chemin, m_base))
         throw ErreurSauvegarde(QStringLiteral("Le fichier de sauvegarde « %1 » est la base de données elle-même.\n"
                                               "Choisissez un autre nom de fichier.")
                                    .arg(chemin));
+    // Without a server the engine writes on this machine, which can tell: an existing file is
+    // refused as the streamed backup refuses it (a server's backup service replaces it silently).
+    if (m_hote.isEmpty())
+        verifierCible(chemin);
     try {
         fb::ServiceManager services;
         attacherServices(services);

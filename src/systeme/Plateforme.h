@@ -70,6 +70,10 @@ bool AffichageAbsent();
 // on Windows): that console goes. Nothing elsewhere.
 void LibererConsolePropre();
 
+// Standard output written byte for byte from here on: Windows' C library otherwise turns each
+// LF into CR LF, so text that already ends its lines with CR LF (a CSV) would get CR CR LF.
+void SortieStandardBinaire();
+
 // The version text of the program's version resource: the description of the workstation's
 // language block (else of US English) + " " + the file version, or the file version alone.
 QString TexteRessourceVersion(const QLocale& locale);

@@ -138,6 +138,8 @@ bool ServeurLocalLitNomsLocaux()
 
 void LibererConsolePropre() {}
 
+void SortieStandardBinaire() {}
+
 QString TexteRessourceVersion(const QLocale& locale)
 {
     // Compiled in: one description block, French, whose description is empty. The block is

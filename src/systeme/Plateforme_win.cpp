@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cwchar>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <windows.h>
 #include <shellapi.h>
@@ -48,6 +52,11 @@ QString DossierApplicationItinerant()
 
 QString DossierApplicationLocal()
 {
+    // LOCALAPPDATA first, as Linux reads XDG_DATA_HOME first: Windows sets it to the same folder
+    // in every session, and a service or a test can point one program at a folder of its own.
+    const QString variable = qEnvironmentVariable("LOCALAPPDATA");
+    if (!variable.isEmpty() && QDir::isAbsolutePath(variable))
+        return QDir::cleanPath(QDir::fromNativeSeparators(variable));
     return dossierSpecial(CSIDL_LOCAL_APPDATA);
 }
 
@@ -145,6 +154,12 @@ void PreparerDossierVerrous() {}
 bool ServeurLocalLitNomsLocaux()
 {
     return false;
+}
+
+void SortieStandardBinaire()
+{
+    std::fflush(stdout);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
 }
 
 void LibererConsolePropre()

@@ -10,6 +10,7 @@
 #include "common/RecordingOperator.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -78,7 +79,7 @@ void TestLot::refus()
 
     const QStringList boites = op.textes("erreur");
     QCOMPARE(boites.size(), 1);
-    for (const QString& t : textes + QStringList{chemin})
+    for (const QString& t : textes + QStringList{QDir::toNativeSeparators(chemin)})
         QVERIFY2(boites[0].contains(t), qPrintable(boites[0]));
     QCOMPARE(pages(), avant);
     QVERIFY(options.coche(CaseOption::cbIncPrel) && !options.coche(CaseOption::cbCreate));

@@ -15,6 +15,7 @@
 #include "kit/widgets/LabelBouton.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -148,7 +149,7 @@ private Q_SLOTS:
             QCOMPARE(dossier, fichier_journal::dossier());
         if (voie == QLatin1String("autre")) {
             QCOMPARE(op.messages.size(), 1);
-            QVERIFY2(op.textes("erreur").value(0).contains(choisi), qPrintable(op.messages.value(0).texte));
+            QVERIFY2(op.textes("erreur").value(0).contains(QDir::toNativeSeparators(choisi)), qPrintable(op.messages.value(0).texte));
         } else {
             QCOMPARE(op.textes("question"), QStringList{ControleurRetour::texteQuestion(Retour::lire(journal).moment, lignes)});
         }

@@ -1,6 +1,6 @@
 // "Sauvegarder" on the run page of the real window, on a copy of the club test database
-// (embedded access): its place beside the specified controls, the proposed name, the
-// progress while the backup runs, "Annuler", and the final message.
+// (embedded access, or through the tests' server): its place beside the specified controls,
+// the proposed name, the progress while the backup runs, "Annuler", and the final message.
 #include "common/Controles.h"
 #include "common/EnvironnementIsole.h"
 #include "kit/widgets/LabelBouton.h"
@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -59,9 +60,13 @@ private Q_SLOTS:
         m_fenetre = std::make_unique<TfrmMain>();
         trouver<QTimer>(*m_fenetre, "Timer1")->stop();   // the session is already connected
         m_fenetre->installerPagesLot(m_essai->session, *m_op);
-        // The window read the configuration: point it at the copy, embedded.
-        ConfigPrg.IPServeur.clear();
-        ConfigPrg.Alias = m_essai->chemin;
+        // The window read the configuration: point it at the copy, embedded or through the
+        // tests' server (MSP_FBVIA).
+        const QString via = ViaServeur().section(u':', 0, 0);
+        ConfigPrg.IPServeur = via.section(u'/', 0, 0);
+        if (!via.isEmpty())
+            ConfigPrg.PortDonnee = via.section(u'/', 1);
+        ConfigPrg.Alias = CheminServeur(m_essai->chemin);
         m_fenetre->activerPage(TfrmMain::PageGo);
         m_fenetre->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_fenetre.get()));
@@ -115,7 +120,10 @@ private Q_SLOTS:
         sonde.stop();
 
         QCOMPARE(m_proposes.size(), 1);
-        const QString dossierBase = QFileInfo(m_essai->chemin).absolutePath() + QStringLiteral("/base_");
+        // Beside the database for the embedded engine, in the documents folder for a server.
+        const QString dossierBase = (ViaServeur().isEmpty() ? QFileInfo(m_essai->chemin).absolutePath()
+                                                            : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                    + QStringLiteral("/base_");
         QVERIFY2(m_proposes.first().startsWith(dossierBase) && m_proposes.first().endsWith(QLatin1String(".fbk")),
                  qPrintable(m_proposes.first()));
         QVERIFY2(!vu.isEmpty() && vu.first().startsWith(QLatin1String("1 0 1")), qPrintable(vu.join(u'\n')));

@@ -53,7 +53,7 @@ QList<int> plage(int debut, int fin)
 #ifdef MSP_PAR_SERVEUR
 QString chaineServeur(const SessionEssai& e)
 {
-    return qEnvironmentVariable("MSP_FBSERVER") + QLatin1Char(':') + e.chemin;
+    return qEnvironmentVariable("MSP_FBSERVER") + QLatin1Char(':') + CheminServeur(e.chemin);
 }
 #endif
 

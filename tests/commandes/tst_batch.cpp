@@ -49,7 +49,7 @@ class TestCommandeBatch : public QObject
         QString journal;
         if (!sortie.isEmpty() && sortie.last().startsWith(prefixe))
             journal = sortie.takeLast().mid(prefixe.size());
-        return {p.code, sortie, p.erreurs, journal};
+        return {p.code, sortie, p.erreursLf(), journal};
     }
 
     // The messages' operation fails in the server (a text too long for its column is refused
@@ -214,17 +214,22 @@ private Q_SLOTS:
         QCOMPARE(r.sortie.value(0), QStringLiteral("Opérations terminées,"));
         const qint64 messages = compter(m_base.chemin, QStringLiteral("CLIENTS_MESSAGE"));
         QVERIFY(messages > 0);
-        const QString restauree = d(QStringLiteral("restauree.fdb"));
-        QCOMPARE(QProcess::execute(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                                            fichier, restauree}),
-                 0);
-        QCOMPARE(compter(restauree, QStringLiteral("CLIENTS_MESSAGE")), 0);
 
         const Resultat refus = lancer(job, {QStringLiteral("--sauvegarde"), fichier});   // the file exists
         QCOMPARE(refus.code, 4);
         QVERIFY(refus.sortie.isEmpty());
         QCOMPARE(compter(m_base.chemin, QStringLiteral("CLIENTS_MESSAGE")), messages);
         executer({QStringLiteral("DELETE FROM CLIENTS_MESSAGE")});
+
+#ifdef Q_OS_WIN
+        QSKIP("the backup's restore needs gbak, which the Windows test cannot start (Linux's gbak under Wine: "
+              "QProcess is told that it failed to start)");
+#endif
+        const QString restauree = d(QStringLiteral("restauree.fdb"));
+        QCOMPARE(QProcess::execute(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                                            fichier, restauree}),
+                 0);
+        QCOMPARE(compter(restauree, QStringLiteral("CLIENTS_MESSAGE")), 0);
     }
 
     // Failed statements: exit 3, the error lines first on standard output and in a run log.

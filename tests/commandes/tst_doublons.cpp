@@ -1,5 +1,5 @@
 // "--doublons FILE" end to end: the built program on a configuration root pointing at a copy
-// of the club test database (embedded access): the CSV file, the label line, the exit codes,
+// of the club test database (embedded access, or the tests' server): the CSV file, the label line, the exit codes,
 // and no partial file whatever fails.
 #include "common/CasDoublons.h"
 #include "common/ProgrammeEssai.h"
@@ -37,10 +37,7 @@ class TestCommandeDoublons : public QObject
     {
         const QString chemin = m_programme.copierBaseEssai(nom);
         fb::Database db;
-        db.setLibraryName(kBibliotheque);
-        db.setDatabaseName(chemin);
-        db.setParams(parametresConnexion());
-        db.open();
+        OuvrirFichier(db, chemin);
         {
             fb::Transaction tr(db);
             tr.start();
@@ -55,7 +52,7 @@ class TestCommandeDoublons : public QObject
             tr.executeImmediate(sql);
             tr.commit();
         }
-        db.close();   // the program opens it with the embedded engine of its own process
+        db.close();   // the program opens it with the embedded engine of its own process, or the server
         return chemin;
     }
 
@@ -93,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(lignes.takeLast(), QString());
         QCOMPARE(lignes.takeFirst(), QStringLiteral("NUMERO_CLIENT;NOM_CLIENT;PRENOM_CLIENT;ACCES;FIN_ECHEANCE_PRECEDENTE;"
                                                     "ECHEANCE_PROCHAINE;ECHEANCE_DERNIERE"));
-        QCOMPARE(r.sortie, QStringLiteral("Echéances dont les dates se chevauchent :%1\n").arg(lignes.size()));
+        QCOMPARE(r.sortieLf(), QStringLiteral("Echéances dont les dates se chevauchent :%1\n").arg(lignes.size()));
 
         // Each case's rows, as the page lists them; quoting where a field holds ";" or '"'.
         const QStringList noms{"Chevauchement;Même jour", "\"Chevauchement \"\"sans fin\"\"\";Sans fin",
@@ -163,7 +160,7 @@ private Q_SLOTS:
         const Resultat r = lancer(chemin);
         configurer(d(QStringLiteral("club.fdb")));
         QVERIFY2(r.code == code, qPrintable(decrire(r)));
-        QVERIFY2(r.erreurs.contains(message), qPrintable(r.erreurs));
+        QVERIFY2(r.erreurs.contains(QDir::toNativeSeparators(message)), qPrintable(r.erreurs));
         if (apres == "-")
             QVERIFY(!QFileInfo(chemin).exists());
         else
@@ -171,7 +168,7 @@ private Q_SLOTS:
         if (QFileInfo(dossier).isDir())
             QVERIFY2(fichiersDe(dossier).size() == (apres == "-" ? 0 : 1), qPrintable(fichiersDe(dossier).join(u' ')));
         if (apres.startsWith("NUMERO_CLIENT"))
-            QCOMPARE(r.sortie, QStringLiteral("Echéances dont les dates se chevauchent :1\n"));
+            QCOMPARE(r.sortieLf(), QStringLiteral("Echéances dont les dates se chevauchent :1\n"));
         else
             QVERIFY2(r.sortie.isEmpty(), qPrintable(r.sortie));
     }

@@ -6,6 +6,7 @@
 #include "common/ProgrammeEssai.h"
 #include "systeme/Texte.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 QString journalDe(const ProgrammeEssai::Resultat& r)
 {
     const QRegularExpression l(QStringLiteral("^Journal d'annulation : (.+)$"), QRegularExpression::MultilineOption);
-    return l.match(r.sortie).captured(1);
+    return l.match(r.sortieLf()).captured(1);
 }
 
 QByteArray lire(const QString& chemin)
@@ -139,13 +140,13 @@ void TestCommandeHistorique::etats()
                                : dossierJournaux() + QStringLiteral("/Journal_Brevan_%1.sql").arg(journal);
     QStringList champs;
     for (const QString& l : lignes)
-        if (texte::champsCsv(l).value(5) == chemin)
+        if (QDir::fromNativeSeparators(texte::champsCsv(l).value(5)) == QDir::fromNativeSeparators(chemin))
             champs = texte::champsCsv(l);
     QVERIFY2(!champs.isEmpty(), qPrintable(lignes.join(u'\n')));
     QCOMPARE(champs.value(4), etat);
     QCOMPARE(!champs.value(3).isEmpty(), lignesLues);
     if (etat == QLatin1String("illisible"))
-        QVERIFY2(erreurs.contains(chemin), qPrintable(erreurs));
+        QVERIFY2(erreurs.contains(QDir::toNativeSeparators(chemin)), qPrintable(erreurs));
     if (journal == QLatin1String("messages")) {
         QCOMPARE(champs.value(1), QStringLiteral("1001"));
         QCOMPARE(champs.value(2), QStringLiteral("Créer un message"));

@@ -5,6 +5,7 @@
 #include "systeme/Environnement.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 inline void IsolerEnvironnement(const QTemporaryDir& dossier)
@@ -13,6 +14,7 @@ inline void IsolerEnvironnement(const QTemporaryDir& dossier)
     const std::pair<const char*, const char*> variables[] = {
         {"HOME", "/home"},          {"XDG_CONFIG_HOME", "/home/.config"},
         {"XDG_DATA_HOME", "/home/.local/share"}, {"XDG_CACHE_HOME", "/home/.cache"},
+        {"LOCALAPPDATA", "/home/.local/share"},   // Windows' own data folder
         {"TEMP", "/tmp"},           {"TMP", "/tmp"},
         {"TMPDIR", "/tmp"},
     };
@@ -22,6 +24,11 @@ inline void IsolerEnvironnement(const QTemporaryDir& dossier)
         qputenv(nom, chemin.toLocal8Bit());
     }
     QDir().mkpath(base + QStringLiteral("/Program"));
+#ifdef Q_OS_WIN
+    // Windows' client library stands beside the program: beside the one this folder plays.
+    for (const QString& f : {QStringLiteral("fbclient.dll"), QStringLiteral("firebird.msg")})
+        QFile::copy(qEnvironmentVariable("MSP_BINARY_DIR") + u'/' + f, base + QStringLiteral("/Program/") + f);
+#endif
     DefinirDossierExecutable(base + QStringLiteral("/Program"));
     ReinitialiserConfigPrg();
 }

@@ -18,7 +18,30 @@ public:
         int code = -1;
         QString sortie;
         QString erreurs;
-        QStringList lignes() const { return sortie.split(u'\n', Qt::SkipEmptyParts); }
+        // Standard output and error with Windows' CR LF read as LF.
+        static QString lf(const QString& texte)
+        {
+#ifdef Q_OS_WIN
+            return QString(texte).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#else
+            return texte;
+#endif
+        }
+        QString sortieLf() const { return lf(sortie); }
+        QString erreursLf() const { return lf(erreurs); }
+
+        // Standard output's lines, without the CR that ends each on Windows.
+        QStringList lignes() const
+        {
+            QStringList l = sortie.split(u'\n', Qt::SkipEmptyParts);
+#ifdef Q_OS_WIN
+            for (QString& ligne : l)
+                if (ligne.endsWith(u'\r'))
+                    ligne.chop(1);
+            l.removeAll(QString());
+#endif
+            return l;
+        }
     };
 
     QTemporaryDir dossier;
@@ -101,6 +124,7 @@ public:
         env.insert(QStringLiteral("HOME"), d(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), d(QStringLiteral("home/.config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), d(QStringLiteral("home/.local/share")));
+        env.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(d(QStringLiteral("home/.local/share"))));   // Windows'
         env.insert(QStringLiteral("TEMP"), d(QStringLiteral("temp")));
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("MSP_BINARY_DIR") + QStringLiteral("/module-special"),

@@ -243,6 +243,24 @@ private Q_SLOTS:
         QVERIFY(std::none_of(lignes.cbegin(), lignes.cend(), [](const QString& l) { return l.endsWith(u' ') || l.contains(u'\n'); }));
     }
 
+    void surLeServeurSansRemplacer()
+    {
+        // The embedded engine's "server" is this machine: an existing file is refused and kept.
+        if (!serveur().first.isEmpty())
+            QSKIP("a server replaces an existing file, which only its machine can see");
+        const QString fichier = sortie(QStringLiteral("serveur-existante.fbk"));
+        QFile f(fichier);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("une sauvegarde précieuse") > 0);
+        f.close();
+        try {
+            SauvegardeBase().sauvegarderSurServeur(fichier, {});
+            QFAIL("the backup was not refused");
+        } catch (const ErreurSauvegarde& e) {
+            QVERIFY2(e.texte().contains(QStringLiteral("existe déjà")), qPrintable(e.texte()));
+        }
+        QCOMPARE(contenu(fichier), QByteArray("une sauvegarde précieuse"));
+    }
+
     void interrompue_data()
     {
         QTest::addColumn<int>("apres");   // pieces received before the stop
