@@ -179,4 +179,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestDefaire)
-#include "tst_defaire.moc"
+#include "tst_retour.moc"

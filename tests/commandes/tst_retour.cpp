@@ -46,7 +46,7 @@ public:
         return lancer(lot(multiCentre, operations));
     }
 
-    Resultat executer(const QString& journal, bool simuler = false)
+    Resultat annuler(const QString& journal, bool simuler = false)
     {
         QStringList a{QStringLiteral("--annuler"), journal};
         if (simuler)
@@ -656,4 +656,4 @@ void TestCommandeRetour::comptesApresAttente()
 }
 
 QTEST_GUILESS_MAIN(TestCommandeRetour)
-#include "tst_annulation.moc"
+#include "tst_retour.moc"
