@@ -26,7 +26,7 @@ contient() { grep -qF -- "$2" "$1"; }
 # Runs the program: standard output and error in $travail/sortie and $travail/erreur (CR LF
 # line ends turned into LF), exit code in $code.
 executer() {
-  "$lancer" "$exe" "$@" >"$travail/sortie.brut" 2>"$travail/erreur.brut" </dev/null
+  MSP_DONNEES_WINE=$travail/donnees-win "$lancer" "$exe" "$@" >"$travail/sortie.brut" 2>"$travail/erreur.brut" </dev/null
   code=$?
   tr -d '\r' <"$travail/sortie.brut" >"$travail/sortie"
   tr -d '\r' <"$travail/erreur.brut" >"$travail/erreur"
@@ -93,8 +93,10 @@ if [ -x "$linux" ] && [ -f "$testdb" ] && [ -f "$build/fbclient.dll" ] && (exec 
   lot_csv "$(windows "$travail/commun/clients.csv")" >"$travail/commun/csv-win.ini"
   lot_csv "$travail/commun/clients.csv" >"$travail/commun/csv-lin.ini"
   # Lines with paths, dates and times set aside (each system's spelling of the same folders).
+  # Qt's own note on Linux when the session has no runtime folder (a root shell, cron) is the
+  # Linux side's alone.
   normaliser() {
-    tr -d '\r' | sed -E \
+    tr -d '\r' | grep -v '^QStandardPaths: XDG_RUNTIME_DIR not set' | sed -E \
       -e "s#Z:[\\/]#/#g" -e 's#\\#/#g' \
       -e "s#$travail/(Club|Linux)/Program#RACINE#g" -e "s#$travail/(win|lin)\\.fdb#BASE#g" \
       -e "s#$travail/commun/(csv-)?(win|lin)#COMMUN/X#g" -e "s#$travail/maison-lin/[^ \"]*#PROFIL#g" \
@@ -150,6 +152,17 @@ if [ -x "$linux" ] && [ -f "$testdb" ] && [ -f "$build/fbclient.dll" ] && (exec 
   verifier "--batch --yes: an undo journal on each side" [ -n "$journal_win" ] && [ -n "$journal_lin" ]
   comparer "--annuler --simuler" --annuler "@J" --simuler
   comparer "--annuler" --annuler "@J"
+  # The history of each side's journals, then the run's report: its text, read back by
+  # pdftotext on Linux, the same from both builds (one word a line: each system has its own
+  # fonts, so its own line breaks). The machine's name is Wine's on one side.
+  comparer "--historique" --historique
+  comparer "--rapport" --rapport "@J" "$travail/rapport-@.pdf"
+  for c in win lin; do
+    pdftotext "$travail/rapport-$c.pdf" - 2>/dev/null | normaliser | grep -v '^Poste : ' \
+      | tr -s ' \n\f' '\n\n\n' >"$travail/rapport-$c.txt"
+  done
+  verifier "--rapport: a PDF with the run's state" contient "$travail/rapport-win.txt" "défait"
+  verifier "--rapport: the PDF's text as the Linux build's" diff "$travail/rapport-lin.txt" "$travail/rapport-win.txt"
 else
   echo "ÉCHEC the program against the server: the Linux build ($linux), its club test database, fbclient.dll beside the Windows build or the server ($serveur) missing" >&2
   echecs=$((echecs + 1))

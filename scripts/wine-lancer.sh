@@ -36,6 +36,12 @@ trap 'rm -f "$lot"' EXIT
     echo "@set TEMP=$(windows "$MSP_TEMP_WINE")"
     echo "@set TMP=$(windows "$MSP_TEMP_WINE")"
   fi
+  # And LOCALAPPDATA (journals, run logs) from MSP_DONNEES_WINE: one folder per caller, not the
+  # prefix's, which every run of the tests would share.
+  if [ -n "${MSP_DONNEES_WINE:-}" ]; then
+    mkdir -p "$MSP_DONNEES_WINE"
+    echo "@set LOCALAPPDATA=$(windows "$MSP_DONNEES_WINE")"
+  fi
   echo "@$(windows "$(realpath "$programme")") %*"
   echo "@exit /b %errorlevel%"
 } | sed 's/$/\r/' >"$lot"

@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
 
     if (!options.rapport.isEmpty()) {
         // The PDF writer needs QtGui's fonts, never a display.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", PlateformeSansFenetre());
         QGuiApplication app(argc, argv);
         francais::installer();
         ConsoleOperator operateur;

@@ -2,6 +2,7 @@
 // What Linux and Windows give in their own ways: the users' folders, the machine's name, the
 // recycle bin, libraries loaded at run time, the console, the program's version resource.
 // Plateforme_unix.cpp and Plateforme_win.cpp; everything above this folder is the same on both.
+#include <QByteArray>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,10 @@ void PreparerConsole();
 // The window was asked for and no display can show it (Linux: neither DISPLAY nor
 // WAYLAND_DISPLAY, nor a platform chosen in QT_QPA_PLATFORM): Qt would abort. Never on Windows.
 bool AffichageAbsent();
+// The QtGui platform of work done without a window (the report's PDF): on Linux "offscreen",
+// as a display may be missing; on Windows its own, whose fonts are the system's (the offscreen
+// one would look for them in Qt's folder, and the PDF would lose its text).
+QByteArray PlateformeSansFenetre();
 // The window was asked for, from a console that the program got for itself alone (double-click
 // on Windows): that console goes. Nothing elsewhere.
 void LibererConsolePropre();

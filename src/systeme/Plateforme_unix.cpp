@@ -150,3 +150,8 @@ QString TexteRessourceVersion(const QLocale& locale)
         return numero;
     return QString() + QLatin1Char(' ') + numero;
 }
+
+QByteArray PlateformeSansFenetre()
+{
+    return QByteArrayLiteral("offscreen");
+}

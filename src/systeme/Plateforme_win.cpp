@@ -211,3 +211,8 @@ QString TexteRessourceVersion(const QLocale& locale)
     }
     return numero;
 }
+
+QByteArray PlateformeSansFenetre()
+{
+    return QByteArrayLiteral("windows");
+}
