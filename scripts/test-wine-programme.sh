@@ -94,12 +94,12 @@ if [ -x "$linux" ] && [ -f "$testdb" ] && [ -f "$build/fbclient.dll" ] && (exec 
   lot_csv "$travail/commun/clients.csv" >"$travail/commun/csv-lin.ini"
   # Lines with paths, dates and times set aside (each system's spelling of the same folders).
   # Qt's own note on Linux when the session has no runtime folder (a root shell, cron) is the
-  # Linux side's alone.
+  # Linux side's alone, and Wine's refusal of Qt's DPI setting the Windows side's.
   normaliser() {
-    tr -d '\r' | grep -v '^QStandardPaths: XDG_RUNTIME_DIR not set' | sed -E \
+    tr -d '\r' | grep -v -e '^QStandardPaths: XDG_RUNTIME_DIR not set' -e '^qt\.qpa\.windows: SetProcessDpiAwarenessContext' | sed -E \
       -e "s#Z:[\\/]#/#g" -e 's#\\#/#g' \
       -e "s#$travail/(Club|Linux)/Program#RACINE#g" -e "s#$travail/(win|lin)\\.fdb#BASE#g" \
-      -e "s#$travail/commun/(csv-)?(win|lin)#COMMUN/X#g" -e "s#$travail/maison-lin/[^ \"]*#PROFIL#g" \
+      -e "s#$travail/commun/(csv-)?(win|lin)#COMMUN/X#g" -e "s#$travail/maison-lin/[^ \"]*#PROFIL#g" -e "s#$travail/donnees-win/[^ \"]*#PROFIL#g" \
       -e "s#$travail/([a-z]+)-(win|lin)#TRAVAIL/\1-X#g" -e "s#$travail#TRAVAIL#g" \
       -e 's#[A-Za-z]:/users/[^/]+/[^ "]*#PROFIL#g' -e 's#/(root|home)/[^ "]*#PROFIL#g' \
       -e 's#[0-9]{1,4}[/.-][0-9]{1,2}[/.-][0-9]{2,4}#DATE#g' -e 's#[0-9]{1,2} [A-Z][a-z]{2} [0-9]{4}#DATE#g' \

@@ -41,7 +41,7 @@ set(msp_linux_seulement
   "app_retour|not run under Wine: its six cases pass (25 s), then the test program does not end"
   "app_operateur|not run under Wine: the first box of the program, closed with Enter, hides, and at random its modal loop does not return"
   "commandes_coupure|not run under Wine yet: a connection cut goes unnoticed there"
-  "rapport_commande|not run under Wine: it reads the PDF with pdftotext; Wine starts Linux's by its Z: path, but QProcess is told that it failed to start")
+  "rapport_commande|not run under Wine: it reads the PDF with pdftotext, which a Windows program cannot start there (QProcess is told that it failed); the Windows build's report is read back on Linux by the program's end-to-end check (scripts/test-wine-programme.sh)")
 set_property(GLOBAL PROPERTY msp_suites_linux "")
 
 # The offscreen platform reads its fonts from one folder: Carlito (Calibri's stand-in) and
