@@ -130,6 +130,26 @@ void ecrire(const QString& chemin, const QByteArray& octets)
         qFatal("cannot write %s", qPrintable(chemin));
 }
 
+// The program's folders for one command under `d`: its configuration on the database `base`
+// through `acces` (host/port; empty: embedded), a job of three operations, and `p`'s HOME, TEMP
+// and data folders inside the test's.
+void preparerProgramme(const QTemporaryDir& d, const QString& base, const QString& acces, QProcess& p)
+{
+    ecrire(d.filePath(QStringLiteral("racine/Program/zeltoQ58.conf")),
+           QStringLiteral("[Configuration]\nServeur=0\n\n[Serveur0]\nIPServeur=%4\nPortDonnee=%5\nTemporaire=%1/\n"
+                          "Racine=%2/\nDernier=\nCentre=1001\nAlias=%3\nNom=TEST\nToken=\nNiveauDebug=0\n")
+               .arg(d.filePath(QStringLiteral("temp")), d.filePath(QStringLiteral("racine")), base,
+                    acces.section(u'/', 0, 0), acces.isEmpty() ? QStringLiteral("3050") : acces.section(u'/', 1))
+               .toUtf8());
+    ecrire(d.filePath(QStringLiteral("job.ini")),
+           "[Selection]\nrgSource=2\n[Options]\ncbIncPrel=1\ncbMsg=1\nMemo1=Bonjour\ncbCreate=1\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* nom : {"HOME", "TEMP", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        env.insert(QLatin1String(nom), d.filePath(QStringLiteral("home")));
+    QDir().mkpath(d.filePath(QStringLiteral("home/temp")));
+    p.setProcessEnvironment(env);
+}
+
 } // namespace
 
 class TestInterruption : public QObject
@@ -580,19 +600,8 @@ private Q_SLOTS:
             tr.executeImmediate(sql);
             tr.commit();
         }
-        ecrire(d.filePath(QStringLiteral("racine/Program/zeltoQ58.conf")),
-               QStringLiteral("[Configuration]\nServeur=0\n\n[Serveur0]\nIPServeur=%4\nPortDonnee=%5\nTemporaire=%1/\n"
-                              "Racine=%2/\nDernier=\nCentre=1001\nAlias=%3\nNom=TEST\nToken=\nNiveauDebug=0\n")
-                   .arg(d.filePath(QStringLiteral("temp")), d.filePath(QStringLiteral("racine")), base.chemin,
-                        hote.section(u'/', 0, 0), hote.section(u'/', 1))
-                   .toUtf8());
-        ecrire(d.filePath(QStringLiteral("job.ini")),
-               "[Selection]\nrgSource=2\n[Options]\ncbIncPrel=1\ncbMsg=1\nMemo1=Bonjour\ncbCreate=1\n");
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* nom : {"HOME", "TEMP", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-            env.insert(QLatin1String(nom), d.filePath(QStringLiteral("home")));
-        p.setProcessEnvironment(env);
+        preparerProgramme(d, base.chemin, hote, p);
         const auto lancer = [&](const QStringList& arguments) {
             p.start(qEnvironmentVariable("MSP_BINARY_DIR") + QStringLiteral("/module-special"),
                     QStringList{QStringLiteral("--racine"), d.filePath(QStringLiteral("racine/Program"))} + arguments);
@@ -669,21 +678,8 @@ private Q_SLOTS:
         }
         // Embedded, or through MSP_FBVIA's server when this engine cannot open the file.
         const QString acces = serveur ? hote : ViaServeur().section(u':', 0, 0);
-        ecrire(d.filePath(QStringLiteral("racine/Program/zeltoQ58.conf")),
-               QStringLiteral("[Configuration]\nServeur=0\n\n[Serveur0]\nIPServeur=%4\nPortDonnee=%5\nTemporaire=%1/\n"
-                              "Racine=%2/\nDernier=\nCentre=1001\nAlias=%3\nNom=TEST\nToken=\nNiveauDebug=0\n")
-                   .arg(d.filePath(QStringLiteral("temp")), d.filePath(QStringLiteral("racine")), base.chemin,
-                        acces.section(u'/', 0, 0), acces.isEmpty() ? QStringLiteral("3050") : acces.section(u'/', 1))
-                   .toUtf8());
-        ecrire(d.filePath(QStringLiteral("job.ini")),
-               "[Selection]\nrgSource=2\n[Options]\ncbIncPrel=1\ncbMsg=1\nMemo1=Bonjour\ncbCreate=1\n");
-
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* nom : {"HOME", "TEMP", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-            env.insert(QLatin1String(nom), d.filePath(QStringLiteral("home")));
-        QDir().mkpath(d.filePath(QStringLiteral("home/temp")));
-        p.setProcessEnvironment(env);
+        preparerProgramme(d, base.chemin, acces, p);
         p.start(qEnvironmentVariable("MSP_BINARY_DIR") + QStringLiteral("/module-special"),
                 {QStringLiteral("--racine"), d.filePath(QStringLiteral("racine/Program")), QStringLiteral("--batch"),
                  d.filePath(QStringLiteral("job.ini"))});
