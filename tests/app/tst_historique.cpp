@@ -3,6 +3,7 @@
 // window opened through the job menu on a real run: its rows, its report, its undo, and the
 // same undo refused once done.
 #include "common/Controles.h"
+#include "common/FenetreLot.h"
 #include "common/EnvironnementIsole.h"
 #include "common/RecordingOperator.h"
 #include "common/SessionEssai.h"
@@ -46,9 +47,7 @@ private Q_SLOTS:
         IsolerEnvironnement(m_dossier);
         m_e = std::make_unique<SessionEssai>();
         m_f = std::make_unique<TfrmMain>();
-        trouver<QTimer>(*m_f, "Timer1")->stop();
-        m_f->installerPagesLot(m_e->session, m_op);
-        trouver<ControleurSelection>(*m_f)->etatDemarrage();
+        PreparerPagesLot(*m_f, m_e->session, m_op);
         trouver<ControleurOptions>(*m_f)->setCoche(CaseOption::cbMsg, true);
         trouver<ControleurOptions>(*m_f)->setTexte(QStringLiteral("Memo1"), QStringLiteral("Bonjour"));
         m_f->show();

@@ -2,6 +2,7 @@
 // by hand leaves the program running with no box of its own, and Tab walks each page in
 // reading order, the job menu opening from it.
 #include "common/Controles.h"
+#include "common/FenetreLot.h"
 #include "common/EnvironnementIsole.h"
 #include "common/RecordingOperator.h"
 #include "common/SessionEssai.h"
@@ -199,9 +200,7 @@ private Q_SLOTS:
         SessionEssai e;
         RecordingOperator op;
         TfrmMain f;
-        trouver<QTimer>(f, "Timer1")->stop();
-        f.installerPagesLot(e.session, op);
-        trouver<ControleurSelection>(f)->etatDemarrage();
+        PreparerPagesLot(f, e.session, op);
         trouver<ControleurSelection>(f)->setSource(0);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));

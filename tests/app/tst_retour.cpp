@@ -2,6 +2,7 @@
 // "Défaire le dernier traitement" or the menu's journal, answered yes or no, with or without a
 // row changed in between; the rows the run touched are compared whole.
 #include "common/Controles.h"
+#include "common/FenetreLot.h"
 #include "common/EnvironnementIsole.h"
 #include "common/SessionEssai.h"
 #include "app/widgets/TfrmMain.h"
@@ -94,9 +95,7 @@ private Q_SLOTS:
         OperateurTemoin op;
         TfrmMain f;
         op.f = &f;
-        trouver<QTimer>(f, "Timer1")->stop();
-        f.installerPagesLot(e.session, op);
-        trouver<ControleurSelection>(f)->etatDemarrage();
+        PreparerPagesLot(f, e.session, op);
         ControleurOptions& o = *trouver<ControleurOptions>(f);
         o.setCoche(CaseOption::cbIncPrel, true);
         o.setCoche(CaseOption::cbMsg, true);

@@ -4,6 +4,7 @@
 // before it must stay, the messages and the entries after it must not exist, and (but for the
 // killed server) the work table must be empty.
 #include "common/Controles.h"
+#include "common/FenetreLot.h"
 #include "common/SessionEssai.h"
 #include "common/EnvironnementIsole.h"
 #include "kit/widgets/LabelBouton.h"
@@ -171,9 +172,7 @@ class TestInterruption : public QObject
             e.executer({kDeclencheurLent});
             if (serveur)
                 e.parServeur(QStringLiteral("127.0.0.1"), serveur->port());
-            trouver<QTimer>(f, "Timer1")->stop();
-            f.installerPagesLot(e.session, op);
-            trouver<ControleurSelection>(f)->etatDemarrage();
+            PreparerPagesLot(f, e.session, op);
             ControleurOptions& o = *trouver<ControleurOptions>(f);
             o.setCoche(CaseOption::cbIncPrel, true);
             o.setCoche(CaseOption::cbMsg, true);
@@ -384,9 +383,7 @@ private Q_SLOTS:
         OperateurLent op;
         op.reponseQuestion = true;
         TfrmMain f;
-        trouver<QTimer>(f, "Timer1")->stop();
-        f.installerPagesLot(e.session, op);
-        trouver<ControleurSelection>(f)->etatDemarrage();
+        PreparerPagesLot(f, e.session, op);
         QByteArray csv;
         for (int n = 1; n <= 120; ++n)
             csv += QByteArray::number(n) + "\r\n";

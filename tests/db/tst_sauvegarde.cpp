@@ -44,14 +44,20 @@ QStringList empreinte(const QString& connexion)
     }
 }
 
-QStringList lireEmpreinte(const QString& connexion)
+// Attaches `db` to `connexion` as the backup's tests read it: SYSDBA, the club's character set.
+void ouvrir(fb::Database& db, const QString& connexion)
 {
-    fb::Database db;
     db.setLibraryName(kBibliotheque);
     db.setDatabaseName(connexion);
     db.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + MotDePasseIntegre(false),
                   QStringLiteral("lc_ctype=ISO8859_1")});
     db.open();
+}
+
+QStringList lireEmpreinte(const QString& connexion)
+{
+    fb::Database db;
+    ouvrir(db, connexion);
     fb::Transaction tr(db);
     tr.setParams(parametresTransaction());
     tr.start();
@@ -91,11 +97,7 @@ QStringList lireEmpreinte(const QString& connexion)
 void ajouterTypes4(const QString& connexion)
 {
     fb::Database db;
-    db.setLibraryName(kBibliotheque);
-    db.setDatabaseName(connexion);
-    db.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + MotDePasseIntegre(false),
-                  QStringLiteral("lc_ctype=ISO8859_1")});
-    db.open();
+    ouvrir(db, connexion);
     if (VersionMoteur(db) >= 4) {
         fb::Transaction tr(db);
         tr.start();
