@@ -98,9 +98,10 @@ void Interruption::envoyer()
     m_interrompre();
     if (m_relance.joinable())
         return;
-    m_relance = std::thread([this] {
+    m_relance = std::jthread([this](std::stop_token arret) {
         std::unique_lock<std::mutex> verrou(m_verrou);
-        while (!m_changement.wait_for(verrou, std::chrono::milliseconds(100), [this] { return m_vue || !m_armee; }))
+        while (!m_changement.wait_for(verrou, arret, std::chrono::milliseconds(100), [this] { return m_vue || !m_armee; })
+               && !arret.stop_requested())
             m_interrompre();
     });
 }
@@ -111,8 +112,9 @@ void Interruption::arreterRelance(std::unique_lock<std::mutex>& verrou)
     m_changement.notify_all();
     if (!m_relance.joinable())
         return;
-    std::thread relance = std::move(m_relance);
+    // Stopped and waited for out of the lock, which the thread takes to see its stop.
+    std::jthread relance = std::move(m_relance);
     verrou.unlock();
-    relance.join();
+    relance = std::jthread();
     verrou.lock();
 }

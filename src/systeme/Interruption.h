@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 class Interruption
@@ -59,12 +60,12 @@ private:
     void arreterRelance(std::unique_lock<std::mutex>& verrou);
 
     mutable std::mutex m_verrou;
-    std::condition_variable m_changement;
+    std::condition_variable_any m_changement;   // its waits also end on the thread's stop
     bool m_ouverte;
     bool m_demandee = false;
     bool m_vue = false;
     bool m_armee = false;
     int m_signal = 0;
     std::function<void()> m_interrompre;
-    std::thread m_relance;
+    std::jthread m_relance;   // the cancellation sent again while the work has not seen it
 };

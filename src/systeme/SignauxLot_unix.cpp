@@ -37,14 +37,40 @@ extern "C" void surSignal(int numero)
     errno = erreur;
 }
 
+// The pipe from the signal handler to the watching thread, closed when it goes.
+struct Tube
+{
+    Tube() : ouvert(::pipe2(g_tube, O_CLOEXEC) == 0) {}
+    ~Tube()
+    {
+        if (!ouvert)
+            return;
+        ::close(g_tube[0]);
+        ::close(g_tube[1]);
+        g_tube[0] = g_tube[1] = -1;
+    }
+    Tube(const Tube&) = delete;
+    Tube& operator=(const Tube&) = delete;
+
+    const bool ouvert;
+};
+
 } // namespace
 
 struct SignauxLot::Impl
 {
-    explicit Impl(Interruption& i) : interruption(i) {}
-
-    void veiller()
+    explicit Impl(Interruption& i) : interruption(i)
     {
+        if (tube.ouvert)
+            veilleur = std::jthread([this](std::stop_token arret) { veiller(arret); });
+    }
+
+    void veiller(std::stop_token arret)
+    {
+        // The thread waits in read(): its stop is a byte in the pipe.
+        const std::stop_callback fin(arret, [] {
+            [[maybe_unused]] const ssize_t n = ::write(g_tube[1], &kFin, 1);
+        });
         for (;;) {
             char c = kFin;
             const ssize_t n = ::read(g_tube[0], &c, 1);
@@ -69,15 +95,16 @@ struct SignauxLot::Impl
     Interruption& interruption;
     std::mutex verrou;
     QByteArray texteFin;
-    std::thread veilleur;
+    Tube tube;
+    std::jthread veilleur;   // stopped and joined before the pipe closes
 };
 
-SignauxLot::SignauxLot(Interruption& interruption) : d(std::make_shared<Impl>(interruption))
+SignauxLot::SignauxLot(Interruption& interruption)
 {
     g_recu = 0;
-    if (::pipe2(g_tube, O_CLOEXEC) != 0)
-        return;   // no interruption: the signals keep their effect
-    d->veilleur = std::thread([this] { d->veiller(); });
+    d = std::make_shared<Impl>(interruption);
+    if (!d->veilleur.joinable())
+        return;   // no pipe, no interruption: the signals keep their effect
     struct sigaction action {};
     action.sa_handler = surSignal;
     sigemptyset(&action.sa_mask);
@@ -88,15 +115,11 @@ SignauxLot::SignauxLot(Interruption& interruption) : d(std::make_shared<Impl>(in
 
 SignauxLot::~SignauxLot()
 {
-    if (!d->veilleur.joinable())
-        return;
-    ::sigaction(SIGINT, &g_avantInt, nullptr);
-    ::sigaction(SIGTERM, &g_avantTerm, nullptr);
-    [[maybe_unused]] const ssize_t n = ::write(g_tube[1], &kFin, 1);
-    d->veilleur.join();
-    ::close(g_tube[0]);
-    ::close(g_tube[1]);
-    g_tube[0] = g_tube[1] = -1;
+    // The handlers go before the pipe they write to (the watcher and the pipe go with d).
+    if (d->veilleur.joinable()) {
+        ::sigaction(SIGINT, &g_avantInt, nullptr);
+        ::sigaction(SIGTERM, &g_avantTerm, nullptr);
+    }
 }
 
 void SignauxLot::setTexteFin(const QByteArray& ligne)
