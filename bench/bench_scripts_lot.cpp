@@ -68,7 +68,7 @@ int ecrire(const QString& racine, const QString& fichierLot, const QString& sort
     }
 
     const ValeursOptions v = options.valeurs();
-    const remplissage::Centres centres{session.centre, selection.centreSelection()};
+    const remplissage::Centres centres{session.centre(), selection.centreSelection()};
     QDir().mkpath(sortie);
     int rang = 0;
     for (const Operation& op : Operations()) {

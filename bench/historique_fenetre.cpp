@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     chrono.start();
     const QString dossier = fichier_journal::dossier();
     const QStringList journaux = dossier.isEmpty() ? QStringList() : historique::journaux(dossier);
-    FenetreHistorique fenetre(journaux, [&banc] { return &banc.session.dbZelto; }, banc.operateur);
+    FenetreHistorique fenetre(journaux, [&banc] { return &banc.session.dbZelto(); }, banc.operateur);
     Peinture peinture;
     fenetre.grilleTraitements()->viewport()->installEventFilter(&peinture);
     peinture.armee = true;

@@ -171,7 +171,7 @@ int main(int argc, char* argv[])
     frmMain.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     if (avecBase) {
         frmMain.Timer1Timer();
-        if (!programme.session().dbZelto.isOpen() || programme.session().centre < 1000)
+        if (!programme.session().connectee() || programme.session().centre() < 1000)
             return 2;
     }
     return prendreCaptures(frmMain, dossier, avecBase);

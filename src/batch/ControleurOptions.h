@@ -18,6 +18,9 @@
 
 class OperatorInterface;
 class Session;
+namespace fb {
+class Query;
+}
 
 class ControleurOptions : public QObject
 {
@@ -120,7 +123,7 @@ private:
     // One transaction for the whole click, committed once; on failure the error is shown,
     // the transaction rolled back and every list of the click left empty.
     bool remplir(const QStringList& listes);
-    Liste lire(const ChampListe& champ);
+    static Liste lire(fb::Query& q, const ChampListe& champ);
     void vider(const QString& liste);
     void choisirPremier(const QString& liste);
     void remplirEtChoisir(const QString& liste);

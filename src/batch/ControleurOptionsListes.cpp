@@ -83,7 +83,7 @@ bool ControleurOptions::remplir(const QStringList& listes)
         GardeSession garde(m_session);
         garde.demarrer();
         for (const QString& liste : listes)
-            lues.append(lire(ChampNomme(ChampsListe(), liste)));
+            lues.append(lire(garde.requete(), ChampNomme(ChampsListe(), liste)));
         garde.commit();
     } catch (const DbError& e) {
         for (const QString& liste : listes)
@@ -103,9 +103,8 @@ bool ControleurOptions::remplir(const QStringList& listes)
     return true;
 }
 
-ControleurOptions::Liste ControleurOptions::lire(const ChampListe& champ)
+ControleurOptions::Liste ControleurOptions::lire(fb::Query& q, const ChampListe& champ)
 {
-    fb::Query& q = m_session.qryLocale;
     q.setSql(QLatin1String(champ.sql));
     Liste l;
     for (q.execute(); !q.eof(); q.next()) {

@@ -94,7 +94,7 @@ void ControleurSelection::rgSourceClick()
     if (i == TableTemporaire) {
         NbClients = compter(
             QStringLiteral("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = ")
-                + QString::number(EtiquetteTravail(m_session.centre)),
+                + QString::number(EtiquetteTravail(m_session.centre())),
             false);
         m_compte = QString::number(NbClients) + QStringLiteral(" lignes temp.");
         Q_EMIT compteChange(m_compte);
@@ -141,7 +141,7 @@ bool ControleurSelection::multiCentre() const
 
 qint32 ControleurSelection::centreSelection() const
 {
-    return m_multiCentre ? -1 : m_session.centre;
+    return m_multiCentre ? -1 : m_session.centre();
 }
 
 void ControleurSelection::setMultiCentre(bool coche)
@@ -203,10 +203,10 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
                            + QStringLiteral(" :\r\n") + cause);
         return Chargement::Arrete;
     }
-    m_session.mTemp = csv::lignesFichier(lecture.octets);
+    m_session.chargerLignes(csv::lignesFichier(lecture.octets));
     lecture.octets = QByteArray();
 
-    const csv::EnsembleNumeros numeros = csv::numerosClients(m_session.mTemp);
+    const csv::EnsembleNumeros numeros = csv::numerosClients(m_session.mTemp());
     if (numeros.empty())
         return arreter(QStringLiteral("Aucun numéro de client trouvé"));
 
@@ -217,11 +217,11 @@ ControleurSelection::Chargement ControleurSelection::chargerCsv()
 
 void ControleurSelection::insererNumeros(const csv::EnsembleNumeros& numeros)
 {
-    const QString tag = QString::number(EtiquetteTravail(m_session.centre));
+    const QString tag = QString::number(EtiquetteTravail(m_session.centre()));
     GardeSession garde(m_session, GardeSession::Fin::TransactionLaissee);
     fb::Query& q = garde.requete();
     garde.demarrer();
-    retirerLignesRestantes();
+    retirerLignesRestantes(q);
 
     NbClients = 0;
     q.setSql(sqlBlocInsertion(tag));
@@ -232,7 +232,7 @@ void ControleurSelection::insererNumeros(const csv::EnsembleNumeros& numeros)
     while (numero != numeros.cend()) {
         // An interrupted run keeps what is inserted: its clean-up removes it. Checked between
         // chunks: the server drops a cancellation that lands inside a WHEN handler.
-        if (m_session.interruption)
+        if (m_session.interruption())
             break;
         int rempli = 0;
         for (; rempli < kNumerosParBloc && numero != numeros.cend(); ++rempli, ++numero)
@@ -258,7 +258,7 @@ ControleurSelection::Chargement ControleurSelection::chargerActifs()
     garde.demarrer();
     // Rows of this centre's tag left by a run that died would be treated too, while the
     // summary counts only this selection's clients.
-    retirerLignesRestantes();
+    retirerLignesRestantes(q);
     q.setSql(QLatin1String(kSqlInsertionActifs));
     q.setParam(QStringLiteral("IDCTR"), static_cast<qint64>(centreSelection()));
     m_session.executerAttendant([&q] { q.execute(); });
@@ -267,12 +267,11 @@ ControleurSelection::Chargement ControleurSelection::chargerActifs()
     return Chargement::Pret;   // NbClients keeps the count of the source choice
 }
 
-void ControleurSelection::retirerLignesRestantes()
+void ControleurSelection::retirerLignesRestantes(fb::Query& q)
 {
     // No other run of the centre can be running (one run per centre): whatever carries its tag
     // now was left by a run that was killed or lost its connection. Other tags stay.
-    const QString tag = QString::number(EtiquetteTravail(m_session.centre));
-    fb::Query& q = m_session.qryLocale;
+    const QString tag = QString::number(EtiquetteTravail(m_session.centre()));
     q.setSql(QStringLiteral("DELETE FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR=") + tag);
     m_session.executerAttendant([&q] { q.execute(); });
     const qint64 retirees = q.rowsAffected();

@@ -10,6 +10,9 @@
 class ControleurOptions;
 class OperatorInterface;
 class Session;
+namespace fb {
+class Query;
+}
 
 class ControleurSelection : public QObject
 {
@@ -76,7 +79,7 @@ private:
     Chargement chargerCsv();
     void insererNumeros(const csv::EnsembleNumeros& numeros);
     Chargement chargerActifs();
-    void retirerLignesRestantes();
+    void retirerLignesRestantes(fb::Query& q);
 
     Session& m_session;
     ControleurOptions& m_options;

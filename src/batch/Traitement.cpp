@@ -49,15 +49,11 @@ const char* const kSqlArticleSolde =
 
 } // namespace
 
-void Traitement::interrompreEnCours(fb::Transaction& tr)
+void Traitement::interrompreEnCours()
 {
-    // Whatever state the connection is in.
-    try {
-        if (tr.isActive())
-            tr.rollback();
-    } catch (const DbError&) {
-        // The run tells its own failure: a roll-back refused by a lost connection adds nothing.
-    }
+    // Whatever state the connection is in: the run tells its own failure, a rollback refused
+    // by a lost connection only goes to the diagnostic log.
+    const GardeSession abandon(m_session);
 }
 
 Traitement::Traitement(Session& session, ControleurOptions& options, ControleurSelection& selection,
@@ -163,7 +159,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
     demarrerInterruption();
     const auto fin = qScopeGuard([this] { finExecution(); });
     m_dernierApercu.reset();
-    m_session.NbErreurs = 0;
+    m_session.effacerErreurs();
     m_nettoye = false;
     const ValeursOptions v = m_options.valeurs();
     r.nombreOperations = NombreOperations(v);
@@ -190,7 +186,7 @@ Traitement::Resultat Traitement::lancer(bool simulation)
     Q_EMIT traiterActifChange(false);
     if (!simulation && !sauvegarderAvant(r))
         return r;
-    const ModeSimulation mode(m_session.pFIBScripter1, simulation);
+    const ModeSimulation mode(m_session.pFIBScripter1(), simulation);
     const qint32 clientsAvant = m_selection.NbClients;
     // A simulation leaves the selection's count as the operator saw it, however it ends.
     const auto restaurer = qScopeGuard([&] {
@@ -227,7 +223,7 @@ bool Traitement::verifierAvant(const ValeursOptions& v, Resultat& r)
             for (const Operation& op : Operations())
                 if (op.cochee(v))
                     textes << TexteModele(op.modele);
-            const VerdictSimulation verdict = VerifierSimulation(m_session.dbZelto, textes);
+            const VerdictSimulation verdict = VerifierSimulation(m_session.dbZelto(), textes);
             if (!verdict.refus.isEmpty()) {
                 m_operateur.avertissement(verdict.refus);
                 return false;
@@ -291,24 +287,26 @@ bool Traitement::traiterLot(const ValeursOptions& v, Resultat& r, FichierJournal
             terminerSurErreur(r, cause, lignesValides, connexion);
         return false;
     };
+    // The run's steps commit through the runner; the transaction is the run's until its end.
+    GardeSession transaction(m_session, GardeSession::Fin::TransactionLaissee);
     try {
         if (simulation && m_apercuSimulation)
             apercu = std::make_shared<ApercuChangements>();
         if (simulation)
-            segments::ouvrir(m_session.trZelto);   // the load takes part in the simulation
+            segments::ouvrir(m_session.trZelto());   // the load takes part in the simulation
         if (m_selection.ChargerSelection() == ControleurSelection::Chargement::Arrete) {
             if (simulation)
-                interrompreEnCours(m_session.trZelto);
+                interrompreEnCours();
             return false;   // its message is shown and "Traiter" enabled again
         }
-        m_session.mTemp.clear();
+        m_session.effacerErreurs();   // the CSV lines give way to the run's error lines
         lignesValides = true;
         if (!verifierDebits(v, simulation))
             return false;
         // A real run changes nothing without its way back: no journal, no operation.
         if (!simulation && !creerJournal(v, r, journal))
             return false;
-        m_session.trZelto.start();
+        transaction.demarrer();
         executer(v, r, simulation ? nullptr : &journal, apercu.get());
         if (interrompu()) {
             terminerInterrompu(r, true, true);
@@ -316,7 +314,7 @@ bool Traitement::traiterLot(const ValeursOptions& v, Resultat& r, FichierJournal
         }
         nettoyer();
         if (simulation)
-            m_session.trZelto.rollback();
+            transaction.retourArriere();
     } catch (const ErreurFichierApercu& e) {
         return echec(e.texteCrLf(), false);
     } catch (const DbError& e) {
@@ -337,12 +335,13 @@ bool Traitement::verifierDebits(const ValeursOptions& v, bool simulation)
 {
     if (!DebitsNegatifs::possibles(v))
         return true;
-    m_session.trZelto.start();
-    const DebitsNegatifs debits = DebitsNegatifs::chercher(m_session.qryLocale, v, m_session.centre);
+    GardeSession garde(m_session, GardeSession::Fin::TransactionLaissee);
+    garde.demarrer();
+    const DebitsNegatifs debits = DebitsNegatifs::chercher(garde.requete(), v, m_session.centre());
     if (debits.nombre == 0)
         return true;
     if (simulation)
-        interrompreEnCours(m_session.trZelto);
+        interrompreEnCours();
     else
         nettoyer();
     m_occupation.reset();
@@ -355,8 +354,8 @@ bool Traitement::verifierDebits(const ValeursOptions& v, bool simulation)
 void Traitement::conclure(Resultat& r, const std::shared_ptr<ApercuChangements>& apercu)
 {
     r.NbClients = m_selection.NbClients;
-    r.NbErreurs = m_session.NbErreurs;
-    r.lignesErreur = m_session.mTemp;
+    r.NbErreurs = m_session.NbErreurs();
+    r.lignesErreur = m_session.mTemp();
     if (!r.lignesErreur.isEmpty() && !r.simulation) {
         try {
             r.compteRendu = compte_rendu::ecrire(m_dossierCompteRendu, m_horloge(), r.lignesErreur);
@@ -418,8 +417,8 @@ QStringList detailsJournal(const ValeursOptions& v)
 bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, FichierJournal& journal)
 {
     fichier_journal::EnteteJournal entete;
-    entete.base = m_session.dbZelto.databaseName();
-    entete.centre = m_session.centre;
+    entete.base = m_session.dbZelto().databaseName();
+    entete.centre = m_session.centre();
     entete.multiCentre = m_selection.multiCentre();
     entete.moment = m_horloge();
     for (const Operation& op : Operations())
@@ -427,7 +426,7 @@ bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, FichierJourn
             entete.operations << op.modele;
     entete.details = detailsJournal(v);
     try {
-        entete.creationBase = fichier_journal::creationBase(m_session.dbZelto);
+        entete.creationBase = fichier_journal::creationBase(m_session.dbZelto());
         journal.creer(m_dossierJournal, entete);
     } catch (const DbError& e) {
         terminerSurErreur(r, e.texteCrLf(), true);
@@ -444,8 +443,8 @@ bool Traitement::creerJournal(const ValeursOptions& v, Resultat& r, FichierJourn
 struct Traitement::Moyens
 {
     Moyens(Session& session, const ControleurSelection& selection, FichierJournal* j, ApercuChangements* a)
-        : centres{session.centre, selection.centreSelection()}, structures(session.dbZelto, session.trZelto),
-          capture(session.dbZelto, session.trZelto, structures), journal(j), apercu(a)
+        : centres{session.centre(), selection.centreSelection()}, structures(session.dbZelto(), session.trZelto()),
+          capture(session.dbZelto(), session.trZelto(), structures), journal(j), apercu(a)
     {
     }
 
@@ -488,12 +487,13 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, FichierJournal* 
     Moyens m(m_session, m_selection, journal, apercu);
     // The templates treat the work table's rows of the centre's tag (of every centre's).
     m.capture.parClientsDuLot(m_selection.multiCentre() ? std::nullopt
-                                                    : std::optional<qint64>(EtiquetteTravail(m_session.centre)));
-    ScriptRunner& runner = m_session.pFIBScripter1;
+                                                    : std::optional<qint64>(EtiquetteTravail(m_session.centre())));
+    ScriptRunner& runner = m_session.pFIBScripter1();
     const auto sansCrochets = qScopeGuard([&runner] {
         runner.avantValidation = {};
         runner.apresValidation = {};
     });
+    GardeSession etapes(m_session, GardeSession::Fin::TransactionLaissee);
     int rang = 0;
     for (const Operation& op : Operations()) {
         if (interrompu())
@@ -504,15 +504,15 @@ void Traitement::executer(const ValeursOptions& v, Resultat& r, FichierJournal* 
             if (!executerOperation(op, v, m, r))
                 return;
         }
-        m_session.trZelto.start();
+        etapes.demarrer();
     }
 }
 
 // False when an interruption stopped the operation: it left nothing and no other one runs.
 bool Traitement::executerOperation(const Operation& op, const ValeursOptions& v, Moyens& m, Resultat& r)
 {
-    ScriptRunner& runner = m_session.pFIBScripter1;
-    fb::Database& base = m_session.dbZelto;
+    ScriptRunner& runner = m_session.pFIBScripter1();
+    fb::Database& base = m_session.dbZelto();
     const auto avant = std::make_shared<ComptesModifications::Releve>(ComptesModifications::lire(base));
     // A statement run again after a lock wait: the server counted the attempt its savepoint
     // undid, which the counts leave out (moved into the starting figures).
@@ -532,32 +532,32 @@ bool Traitement::executerOperation(const Operation& op, const ValeursOptions& v,
         if (m_attente)
             m_attente->avantEssai = m_attente->apresEchec = {};
     });
-    const qint32 erreursAvant = m_session.NbErreurs;
+    const qint32 erreursAvant = m_session.NbErreurs();
     if (m.journal) {
-        runner.avantValidation = journalisation(m_session.dbZelto, m.capture, *m.journal, op.modele, avant);
+        runner.avantValidation = journalisation(m_session.dbZelto(), m.capture, *m.journal, op.modele, avant);
         runner.apresValidation = [journal = m.journal](bool validee) { journal->marquer(validee); };
     }
     runner.setScript(op.remplir(v, m.centres));
     runner.RunFrom(1);
     const bool arrete = runner.stopped();   // only an interruption stops a script
     runner.ResetStatements();
-    if (m_session.trZelto.isActive())
+    if (m_session.transactionActive())
         m_session.validerEtape();
     if (interrompu()) {
         oublierInterruption();
         // A statement that failed then (the cancelled one) stopped its script and undid its
         // work; otherwise the request came once the operation was committed.
         if (arrete) {
-            interrompreEnCours(m_session.trZelto);
+            interrompreEnCours();
             return false;
         }
     }
-    OperationFaite faite{op.modele, m_session.NbErreurs != erreursAvant, {}};
-    faite.comptes = ComptesModifications::difference(*avant, ComptesModifications::lire(m_session.dbZelto));
+    OperationFaite faite{op.modele, m_session.NbErreurs() != erreursAvant, {}};
+    faite.comptes = ComptesModifications::difference(*avant, ComptesModifications::lire(m_session.dbZelto()));
     // In a simulation the operation's segment has just ended: its rows are read now.
     if (m.apercu)
-        m.apercu->operationTerminee(op.modele, faite.comptes, m.structures, m.capture, m_session.dbZelto,
-                                    m_session.trZelto);
+        m.apercu->operationTerminee(op.modele, faite.comptes, m.structures, m.capture, m_session.dbZelto(),
+                                    m_session.trZelto());
     r.operations.append(faite);
     return true;
 }
@@ -565,10 +565,11 @@ bool Traitement::executerOperation(const Operation& op, const ValeursOptions& v,
 void Traitement::nettoyer()
 {
     m_operateur.statut(QStringLiteral("Nettoyage..."));
-    fb::Query& q = m_session.qryLocale;
-    m_session.trZelto.start();
+    GardeSession garde(m_session, GardeSession::Fin::TransactionLaissee);
+    fb::Query& q = garde.requete();
+    garde.demarrer();
     q.setSql(QStringLiteral("delete from t_clients_presents where tcpr_idctr=")
-             + QString::number(EtiquetteTravail(m_session.centre)));
+             + QString::number(EtiquetteTravail(m_session.centre())));
     m_session.executerAttendant([&q] { q.execute(); });
     q.close();
     m_session.validerEtape();

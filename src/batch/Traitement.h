@@ -166,7 +166,7 @@ private:
     void terminerInterrompu(Resultat& r, bool commence, bool lignesValides);
     void finExecution();
     // Rolls back what is left open; a failure there changes nothing for the ending.
-    static void interrompreEnCours(fb::Transaction& tr);
+    void interrompreEnCours();
 
     Session& m_session;
     ControleurOptions& m_options;

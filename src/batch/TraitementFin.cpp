@@ -16,7 +16,7 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
 {
     // The operation in progress leaves nothing; the finished ones stay committed.
     oublierInterruption();
-    interrompreEnCours(m_session.trZelto);
+    interrompreEnCours();
     if (r.simulation)
         m_nettoye = true;   // the rollback took the work table's rows with it
     QString probleme;
@@ -24,12 +24,12 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
         try {
             nettoyer();
         } catch (const DbError& e) {
-            interrompreEnCours(m_session.trZelto);
+            interrompreEnCours();
             probleme = texteNettoyageImpossible(e.texteCrLf()) + QStringLiteral("Vérifiez la connexion au serveur et la base.");
         }
     }
     if (lignesValides)
-        r.lignesErreur = m_session.mTemp;
+        r.lignesErreur = m_session.mTemp();
     if (!r.lignesErreur.isEmpty() && !r.simulation) {
         try {
             r.compteRendu = compte_rendu::ecrire(m_dossierCompteRendu, m_horloge(), r.lignesErreur);
@@ -41,7 +41,7 @@ void Traitement::terminerInterrompu(Resultat& r, bool commence, bool lignesValid
     r.issue = Issue::Interrompu;
     // Only the clients of finished operations were treated.
     r.NbClients = r.operations.isEmpty() ? 0 : m_selection.NbClients;
-    r.NbErreurs = m_session.NbErreurs;
+    r.NbErreurs = m_session.NbErreurs();
     r.interruption = texteInterruption(qint32(r.operations.size()), r.nombreOperations);
     r.resume = texteResume(r.NbClients, r.NbErreurs);
     r.erreur = probleme;
@@ -81,7 +81,7 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
     if (connexion)
         m_session.erreurInattendue();
     // What is not committed goes; what the finished operations committed stays.
-    interrompreEnCours(m_session.trZelto);
+    interrompreEnCours();
     QString message = QStringLiteral("Le traitement s'est arrêté sur une erreur inattendue :\r\n") + cause;
     if (!message.endsWith(QLatin1String("\r\n")))
         message += QLatin1String("\r\n");
@@ -93,12 +93,12 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
         try {
             nettoyer();
         } catch (const DbError& e) {
-            interrompreEnCours(m_session.trZelto);
+            interrompreEnCours();
             message += texteNettoyageImpossible(e.texteCrLf());
         }
     }
     if (lignesValides)
-        r.lignesErreur = m_session.mTemp;
+        r.lignesErreur = m_session.mTemp();
     if (r.simulation)
         message += QStringLiteral("La simulation est annulée : la base est restée telle qu'elle était.\r\n");
     else if (!r.operations.isEmpty())
@@ -126,7 +126,7 @@ void Traitement::terminerSurErreur(Resultat& r, const QString& cause, bool ligne
 
     r.issue = Issue::ErreurInattendue;
     r.NbClients = m_selection.NbClients;
-    r.NbErreurs = m_session.NbErreurs;
+    r.NbErreurs = m_session.NbErreurs();
     r.erreur = message;
     m_occupation.reset();   // before the box, which may stay open
     Q_EMIT traiterActifChange(true);

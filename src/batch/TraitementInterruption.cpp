@@ -24,26 +24,26 @@ void Traitement::demarrerInterruption()
     m_interruption->ouvrir();
     // The session's flag first: the statement the cancellation fails is then no error line.
     m_interruption->armer([this] {
-        m_session.interruption = true;
-        m_session.dbZelto.interrompreOperation();
+        m_session.marquerInterruption();
+        m_session.dbZelto().interrompreOperation();
     });
 }
 
 bool Traitement::interrompu() const
 {
-    return m_session.interruption;
+    return m_session.interruption();
 }
 
 void Traitement::oublierInterruption()
 {
     m_interruption->voir();
-    m_session.dbZelto.oublierInterruption();
+    m_session.dbZelto().oublierInterruption();
 }
 
 void Traitement::finExecution()
 {
     m_interruption->desarmer();
-    if (m_session.interruption.exchange(false))
-        m_session.dbZelto.oublierInterruption();
+    if (m_session.effacerInterruption())
+        m_session.dbZelto().oublierInterruption();
     m_interruption->fermer();
 }

@@ -11,10 +11,10 @@
 
 bool Traitement::reserverCentre(Resultat& r)
 {
-    auto occupation = std::make_unique<OccupationCentre>(m_session.dbZelto);
+    auto occupation = std::make_unique<OccupationCentre>(m_session.dbZelto());
     std::optional<OccupationCentre::Autre> autre;
     try {
-        autre = occupation->reserver(m_session.centre, m_selection.multiCentre());
+        autre = occupation->reserver(m_session.centre(), m_selection.multiCentre());
     } catch (const DbError& e) {
         // A request to stop cancels the claim's statement: the run ends as interrupted.
         if (interrompu())
@@ -25,7 +25,7 @@ bool Traitement::reserverCentre(Resultat& r)
     }
     if (autre) {
         r.issue = Issue::CentreOccupe;
-        r.erreur = OccupationCentre::texteRefus(*autre, m_session.centre, m_selection.multiCentre());
+        r.erreur = OccupationCentre::texteRefus(*autre, m_session.centre(), m_selection.multiCentre());
         m_operateur.erreur(r.erreur);
         return false;
     }
@@ -35,7 +35,7 @@ bool Traitement::reserverCentre(Resultat& r)
 
 void Traitement::attendreVerrous(bool pendantLeTraitement)
 {
-    fb::Transaction& tr = m_session.trZelto;
+    fb::Transaction& tr = m_session.trZelto();
     if (pendantLeTraitement) {
         m_attente = std::make_unique<AttenteVerrou>([this](const QString& texte) { m_operateur.statut(texte); },
                                                     [this] { return interrompu(); });
@@ -46,10 +46,10 @@ void Traitement::attendreVerrous(bool pendantLeTraitement)
         m_parametresTransaction = tr.params();
         // Takes effect at the next start of the transaction: the run starts it afresh.
         tr.setParams(m_parametresTransaction + QStringList{AttenteVerrou::parametreTransaction()});
-        m_session.pFIBScripter1.attente = m_attente.get();
+        m_session.pFIBScripter1().attente = m_attente.get();
         return;
     }
-    m_session.pFIBScripter1.attente = nullptr;
+    m_session.pFIBScripter1().attente = nullptr;
     tr.setParams(m_parametresTransaction);
     m_attente.reset();
 }

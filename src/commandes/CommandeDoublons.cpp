@@ -32,19 +32,19 @@ int executer(const QString& fichier, OperatorInterface& operateur)
     if (!OuvrirConnexionAuDemarrage(session, operateur))
         return code_sortie::SansConnexion;
 
-    ScriptRunner& runner = session.pFIBScripter1;
+    ScriptRunner& runner = session.pFIBScripter1();
     runner.setScript(TexteModele(QStringLiteral("mSQL_PS1")));
     runner.RunFrom(1);
-    const bool creationEchouee = session.NbErreurs > 0;
+    const bool creationEchouee = session.NbErreurs() > 0;
     if (creationEchouee) {
         QStringList lignes{QStringLiteral("La procédure ECHEANCES_DOUBLONS n'a pas pu être créée ; "
                                           "les lignes sont celles de la procédure déjà en base :")};
-        lignes += session.mTemp;
+        lignes += session.mTemp();
         operateur.erreur(lignes.join(QLatin1Char('\n')));
     }
 
     GardeSession garde(session);
-    const ResultatExport r = ExporterEcheances(session.dbZelto, session.trZelto, SqlEcheances(), sortie);
+    const ResultatExport r = ExporterEcheances(session.dbZelto(), session.trZelto(), SqlEcheances(), sortie);
     try {
         garde.commit();
     } catch (const DbError&) {

@@ -31,7 +31,7 @@ int executer(OperatorInterface& operateur)
     if (!OuvrirConnexionAuDemarrage(session, operateur))
         return code_sortie::SansConnexion;
     try {
-        EtatsTraitements etats(session.dbZelto);
+        EtatsTraitements etats(session.dbZelto());
         const QString dossier = fichier_journal::dossier();
         const QStringList journaux = dossier.isEmpty() ? QStringList() : historique::journaux(dossier);
         SortieStandardBinaire();   // the CSV's own CR LF

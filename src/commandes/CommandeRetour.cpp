@@ -75,12 +75,12 @@ int executer(const QString& journal, OperatorInterface& operateur, bool simuler,
         return avantDebut();
     if (!connecte)
         return code_sortie::SansConnexion;
-    OccupationCentre occupation(session.dbZelto);
+    OccupationCentre occupation(session.dbZelto());
     if (const auto code = reserverCentre(occupation, entete, operateur))
         return *code;
 
     // A signal that came since the connection, the claim included, stops the undo before it begins.
-    Retour retour(session.dbZelto, interruption);
+    Retour retour(session.dbZelto(), interruption);
     const Retour::Resultat r = retour.executer(journal, simuler);
     QTextStream sortie(stdout);
     sortie.setEncoding(QStringConverter::Utf8);

@@ -47,7 +47,7 @@ int executer(const QString& fichier, OperatorInterface& operateur)
     QTextStream sortie(stdout);
     sortie.setEncoding(QStringConverter::Utf8);
 
-    ScriptRunner& runner = session.pFIBScripter1;
+    ScriptRunner& runner = session.pFIBScripter1();
     runner.setScript(texte);
     int erreurs = 0;
     {
@@ -55,18 +55,18 @@ int executer(const QString& fichier, OperatorInterface& operateur)
         GardeSession garde(session);
         try {
             runner.RunFrom(1);
-            erreurs = session.NbErreurs;
+            erreurs = session.NbErreurs();
             garde.commit();
         } catch (const DbError& e) {
             // Only a transaction that could not be ended gets here: its work is lost, say so.
-            erreurs = session.NbErreurs + 1;
+            erreurs = session.NbErreurs() + 1;
             operateur.erreur(QStringLiteral("La fin du script n'a pas pu être validée, ses dernières modifications "
                                             "sont perdues :\n%1")
                                  .arg(e.texte()));
         }
     }
 
-    for (const QString& ligne : std::as_const(session.mTemp))
+    for (const QString& ligne : std::as_const(session.mTemp()))
         sortie << ligne << '\n';
     sortie << runner.statementCount() << " statements, " << erreurs << " errors\n";
     sortie.flush();

@@ -161,7 +161,7 @@ QString TitreConnexion(qint32 centre)
 
 bool ConnecterBase(Session& session, OperatorInterface& operateur)
 {
-    fb::Database& db = session.dbZelto;
+    fb::Database& db = session.dbZelto();
     try {
         db.close();
     } catch (const DbError&) {
@@ -201,14 +201,14 @@ bool ConnecterBase(Session& session, OperatorInterface& operateur)
         operateur.arreterProgramme();
         return false;
     }
-    session.centre = qint32(centre);
-    operateur.titre(TitreConnexion(session.centre));
+    session.fixerCentre(qint32(centre));
+    operateur.titre(TitreConnexion(session.centre()));
     try {
-        q.setSql(QStringLiteral("EXECUTE PROCEDURE CONTEXT_ACTIVATION(0,%1,'OUTILS')").arg(session.centre));
+        q.setSql(QStringLiteral("EXECUTE PROCEDURE CONTEXT_ACTIVATION(0,%1,'OUTILS')").arg(session.centre()));
         q.execute();
         q.close();
     } catch (const DbError& e) {
-        session.centre = 0;
+        session.fixerCentre(0);
         operateur.titre(QStringLiteral("Module spécial"));
         operateur.messageErreur(messageConnexion(e));
         return false;
@@ -220,7 +220,7 @@ bool RetablirConnexion(Session& session, OperatorInterface& operateur)
 {
     if (!session.connexionAVerifier())
         return true;
-    if (!attachementVivant(session.dbZelto) && !ConnecterBase(session, operateur))
+    if (!attachementVivant(session.dbZelto()) && !ConnecterBase(session, operateur))
         return false;
     session.connexionVerifiee();
     return true;

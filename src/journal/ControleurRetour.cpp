@@ -85,7 +85,7 @@ Retour::Resultat ControleurRetour::defaire(const QString& journal)
     if (!pret(r))
         return r;
     // As --annuler: never while a run of the journal's centre is in progress on any workstation.
-    OccupationCentre occupation(m_session.dbZelto);
+    OccupationCentre occupation(m_session.dbZelto());
     if (!reserver(occupation, journal, r))
         return r;
     r = lancer(journal);
@@ -103,7 +103,7 @@ bool ControleurRetour::pret(Retour::Resultat& r)
     // As a run: after a lost connection, a new attachment rather than an error on the dead one.
     if (!RetablirConnexion(m_session, m_operateur))
         return false;   // its message is shown
-    if (!m_session.dbZelto.isOpen()) {
+    if (!m_session.connectee()) {
         r.erreur = QStringLiteral("La connexion à la base n'est pas ouverte : le traitement ne peut être défait. "
                                   "Relancez le programme une fois le serveur joignable.");
         m_operateur.erreur(r.erreur);
@@ -140,7 +140,7 @@ bool ControleurRetour::reserver(OccupationCentre& occupation, const QString& jou
 
 Retour::Resultat ControleurRetour::lancer(const QString& journal)
 {
-    Retour retour(m_session.dbZelto, m_interruption);
+    Retour retour(m_session.dbZelto(), m_interruption);
     connect(&retour, &Retour::progression, this, &ControleurRetour::progression, Qt::DirectConnection);
     m_operateur.statut(QStringLiteral("Annulation du traitement..."));
     const Retour::Resultat r = retour.executer(journal, false);

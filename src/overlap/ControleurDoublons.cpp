@@ -12,7 +12,7 @@
 
 ControleurDoublons::ControleurDoublons(Session& session, OperatorInterface& operateur, QObject* parent)
     : QObject(parent), m_session(session), m_operateur(operateur),
-      m_modele(new ModeleEcheances(session.dbZelto, session.trZelto, this)), m_label13(TitreLabel13())
+      m_modele(new ModeleEcheances(session.dbZelto(), session.trZelto(), this)), m_label13(TitreLabel13())
 {
     // A failure while scrolling is shown once the view has finished asking for rows.
     connect(m_modele, &ModeleEcheances::erreurLecture, this,
@@ -21,6 +21,11 @@ ControleurDoublons::ControleurDoublons(Session& session, OperatorInterface& oper
                 m_operateur.erreur(texte);
             },
             Qt::QueuedConnection);
+}
+
+ControleurDoublons::~ControleurDoublons()
+{
+    m_modele->fermer();   // its cursor before the transaction it reads in
 }
 
 QString ControleurDoublons::sqlCourant() const
@@ -33,7 +38,7 @@ void ControleurDoublons::entrer()
     m_modele->fermer();
     // After a lost connection, a new attachment (a refused one leaves the connection closed).
     // Else only the screenshot tool (tools/) shows the page without a connection.
-    if (!RetablirConnexion(m_session, m_operateur) || !m_session.dbZelto.isOpen())
+    if (!RetablirConnexion(m_session, m_operateur) || !m_session.connectee())
         return;
     if (m_colonneTri >= 0) {
         m_colonneTri = -1;
@@ -42,7 +47,7 @@ void ControleurDoublons::entrer()
 
     // A failed creation is counted and logged by the runner's handler; the dataset then
     // reads whatever procedure the database holds.
-    ScriptRunner& runner = m_session.pFIBScripter1;
+    ScriptRunner& runner = m_session.pFIBScripter1();
     runner.setScript(TexteModele(QStringLiteral("mSQL_PS1")));
     runner.RunFrom(1);
 
@@ -53,7 +58,9 @@ void ControleurDoublons::entrer()
 bool ControleurDoublons::ouvrirDataset()
 {
     try {
-        m_session.trZelto.start();
+        if (!m_lecture)
+            m_lecture.emplace(m_session, GardeSession::Fin::Validation);
+        m_lecture->demarrer();
         m_modele->ouvrir(sqlCourant());
         return true;
     } catch (const DbError& e) {
@@ -66,7 +73,7 @@ bool ControleurDoublons::ouvrirDataset()
 void ControleurDoublons::compter()
 {
     // On the dataset's transaction, which must stay active for its cursor: no roll-back here.
-    fb::Query compte(m_session.dbZelto, m_session.trZelto);
+    fb::Query compte(m_session.dbZelto(), m_session.trZelto());
     try {
         compte.setSql(SqlCompteEcheances());
         compte.execute();
@@ -85,16 +92,7 @@ void ControleurDoublons::quitter()
     m_modele->fermer();
     // The page only read: ending its transaction keeps no read-write transaction open on
     // the server for as long as the window stays on another page.
-    try {
-        if (m_session.trZelto.isActive())
-            m_session.trZelto.commit();
-    } catch (const DbError&) {
-        try {
-            m_session.trZelto.rollback();
-        } catch (const DbError&) {
-            // Refused only by a lost connection, which left nothing open on the server.
-        }
-    }
+    m_lecture.reset();
 }
 
 void ControleurDoublons::trier(int colonne)
@@ -121,7 +119,7 @@ bool ControleurDoublons::exporter(const QString& fichier)
                                .arg(chemin, sortie.cause(), sortie.conseil()));
         return false;
     }
-    const ResultatExport r = ExporterEcheances(m_session.dbZelto, m_session.trZelto, sqlCourant(), sortie);
+    const ResultatExport r = ExporterEcheances(m_session.dbZelto(), m_session.trZelto(), sqlCourant(), sortie);
     // A device or a pipe written in place keeps what it was sent before the failure.
     const bool enPlace = sortie.enPlace();
     switch (r.etat) {

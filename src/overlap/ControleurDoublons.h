@@ -2,18 +2,21 @@
 // The rules and the state of the overlap page, without any widget: entering it (the
 // procedure created through the session's script runner, the dataset opened, the count in
 // Label13), leaving it, sorting on the server by a column, and the CSV export.
+#include "db/Session.h"
+
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class ModeleEcheances;
 class OperatorInterface;
-class Session;
 
 class ControleurDoublons : public QObject
 {
     Q_OBJECT
 public:
     ControleurDoublons(Session& session, OperatorInterface& operateur, QObject* parent = nullptr);
+    ~ControleurDoublons() override;
 
     ModeleEcheances& idsEcheances() const { return *m_modele; }
     QString label13() const { return m_label13; }
@@ -46,6 +49,9 @@ private:
     Session& m_session;
     OperatorInterface& m_operateur;
     ModeleEcheances* m_modele;
+    // The page's transaction, from its dataset's opening until the page is left: committed
+    // then (it only read).
+    std::optional<GardeSession> m_lecture;
     QString m_label13;
     int m_colonneTri = -1;
     Qt::SortOrder m_ordreTri = Qt::AscendingOrder;

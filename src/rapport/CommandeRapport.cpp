@@ -34,7 +34,7 @@ int executer(const QString& journal, const QString& fichier, OperatorInterface& 
         return code_sortie::SansConnexion;
     ContenuRapport contenu;
     try {
-        contenu = LireContenuRapport(journal, session.dbZelto);
+        contenu = LireContenuRapport(journal, session.dbZelto());
     } catch (const ErreurLectureJournal& e) {
         operateur.erreur(e.texte());
         return code_sortie::Echec;

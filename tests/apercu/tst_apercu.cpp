@@ -26,7 +26,7 @@ using Changements = QMap<QString, QString>;   // "table;cle;colonne" to "avant;a
 QMap<QString, QString> lireBase(Lot& l)
 {
     QMap<QString, QString> cellules;
-    fb::Database& base = l.essai.session.dbZelto;
+    fb::Database& base = l.essai.session.dbZelto();
     fb::Transaction tr(base);
     tr.start();
     StructuresTables structures(base, tr);
@@ -138,7 +138,7 @@ private Q_SLOTS:
         reel.essai.executer(clientFabrique());
         const QString lot = ecrireLot(simule, ::clients(simule, clients));
         ecrireLot(reel, ::clients(reel, clients));
-        simule.essai.session.dbZelto.close();
+        simule.essai.session.dbZelto().close();
 
         ProgrammeEssai programme;
         programme.configurer(simule.essai.chemin);

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(!m.index(0, ModeleHistorique::Date).data().toString().isEmpty());
         QVERIFY(m.index(0, ModeleHistorique::Journal).data().toString().endsWith(QStringLiteral("200102-000000.sql")));
         QCOMPARE(etatAffiche(m, 0), cas == QLatin1String("coupe") ? etat : QString());
-        base = &m_e->session.dbZelto;
+        base = &m_e->session.dbZelto();
         QCOMPARE(etatAffiche(m, 0), etat);
         QCOMPARE(etatAffiche(m, 1), etat);
         QCOMPARE(m.headerData(ModeleHistorique::Etat, Qt::Horizontal).toString(), QStringLiteral("État"));
@@ -120,7 +120,7 @@ private Q_SLOTS:
 
         // Selecting the run shows its rows as its report lists them.
         h->grilleTraitements()->setCurrentIndex(h->modele()->index(0, 0));
-        const ContenuRapport contenu = LireContenuRapport(m_journal, m_e->session.dbZelto);
+        const ContenuRapport contenu = LireContenuRapport(m_journal, m_e->session.dbZelto());
         QVERIFY(!contenu.lignes.isEmpty());
         QTRY_COMPARE(h->modeleLignes()->rowCount(), int(contenu.lignes.size()));
         QCOMPARE(h->modeleLignes()->index(0, ContenuRapport::Apres).data().toString(), contenu.lignes.at(0).at(ContenuRapport::Apres));

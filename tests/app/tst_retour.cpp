@@ -28,10 +28,10 @@ namespace {
 QStringList Lignes(SessionEssai& e)
 {
     QStringList r;
-    fb::Transaction tr(e.session.dbZelto);
+    fb::Transaction tr(e.session.dbZelto());
     tr.start();
     for (const QString t : {"ECHEANCIER", "CLIENTS_ACTIVITE", "CLIENTS_MESSAGE"}) {
-        fb::Query q(e.session.dbZelto, tr);
+        fb::Query q(e.session.dbZelto(), tr);
         q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(t));
         for (q.execute(); !q.eof(); q.next()) {
             QStringList c{t};

@@ -123,7 +123,7 @@ private Q_SLOTS:
 
         QVERIFY(op.messages.isEmpty());
         QCOMPARE(selection.NbClients, acceptes);
-        QVERIFY(!e.session.trZelto.isActive());
+        QVERIFY(!e.session.transactionActive());
         // Ids ascending follow the set's order, each drawn from the generator during this load.
         QList<qint64> lus;
         for (const QVariant& v : e.colonne("SELECT TCPR_IDCLI FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010 "

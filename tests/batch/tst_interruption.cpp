@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(w.f.pageActive(), int(TfrmMain::PageGo));
         verifierApresInterruption(avant, Etat::lire(w.e));
         QVERIFY(QDir(m_dossier.filePath(QStringLiteral("home/.local/share/temp"))).entryList(QDir::Files).isEmpty());
-        QVERIFY(!w.e.session.trZelto.isActive());
+        QVERIFY(!w.e.session.transactionActive());
 
         // A run after it is not interrupted by the earlier request.
         w.e.executer({QStringLiteral("DROP TRIGGER T_LENT")});
@@ -501,7 +501,7 @@ private Q_SLOTS:
         QVERIFY(!erreurs.at(0).contains(QStringLiteral("relancez le traitement")));
         QVERIFY(trouver<TLabelBouton>(w.f, "btnDefaire")->isVisible() && trouver<TLabelBouton>(w.f, "btnDefaire")->isEnabled());
         commandesRendues();
-        QVERIFY(!w.e.session.trZelto.isActive());
+        QVERIFY(!w.e.session.transactionActive());
         // Read with the embedded engine: the server holds the file no more.
         QVERIFY(ValeurSur(w.e.chemin, kDates).toLongLong() > avant.dates);
         QCOMPARE(ValeurSur(w.e.chemin, QStringLiteral("SELECT COUNT(*) FROM CLIENTS_MESSAGE")), QStringLiteral("0"));
@@ -661,8 +661,8 @@ private Q_SLOTS:
         Etat avant;
         {
             Session s;
-            base.ouvrir(s.dbZelto);
-            fb::Transaction tr(s.dbZelto);
+            base.ouvrir(s.dbZelto());
+            fb::Transaction tr(s.dbZelto());
             tr.start();
             tr.executeImmediate(kDeclencheurLent);
             if (deuxSignaux)
@@ -725,8 +725,8 @@ private Q_SLOTS:
         QVERIFY(QDir(d.filePath(QStringLiteral("home/temp"))).entryList(QDir::Files).isEmpty());   // no run log
 
         SessionEssai apres;
-        apres.session.dbZelto.close();
-        base.ouvrir(apres.session.dbZelto);
+        apres.session.dbZelto().close();
+        base.ouvrir(apres.session.dbZelto());
         verifierApresInterruption(avant, Etat::lire(apres));
     }
 };

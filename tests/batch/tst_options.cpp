@@ -115,7 +115,7 @@ void TestOptions::listesParalleles()
     Essai t;
     QVERIFY(t.options.setCoche(boite, true));
     QVERIFY(t.op.messages.isEmpty());
-    QVERIFY(!t.e.session.trZelto.isActive());   // committed once
+    QVERIFY(!t.e.session.transactionActive());   // committed once
 
     const QList<QVariant> ids = t.e.colonne(sql, 0);
     QVERIFY(!ids.isEmpty());
@@ -241,7 +241,7 @@ void TestOptions::lectureEnEchec()
     QVERIFY(t.options.elements("cbModes2").isEmpty());
     QVERIFY(t.options.ids("cbModes2").isEmpty());
     QCOMPARE(t.options.choix("cbModes2"), -1);
-    QVERIFY(!t.e.session.trZelto.isActive());
+    QVERIFY(!t.e.session.transactionActive());
     // The connection is still usable for the next lookup.
     QVERIFY(t.options.setCoche(CaseOption::cbSolde, true));
     QVERIFY(!t.options.elements("cbArticle2").isEmpty());

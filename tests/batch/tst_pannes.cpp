@@ -221,7 +221,7 @@ void TestPannes::csvDisparuPendantLeLancement()
     QCOMPARE(l.n("SELECT COUNT(*) FROM CLIENTS_MESSAGE"), 0);
     QCOMPARE(l.n("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010 AND TCPR_IDCLI = 7"), 1);
     QVERIFY(l.journauxEcrits().isEmpty());
-    QVERIFY(!l.essai.session.trZelto.isActive());
+    QVERIFY(!l.essai.session.transactionActive());
     QCOMPARE(QFileInfo(sauvegardeFichier).size() > 0, sauvegarde);
 }
 

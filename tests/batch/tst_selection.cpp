@@ -100,7 +100,7 @@ void TestSelection::comptes()
     QVERIFY(attendu > 0);
     QCOMPARE(selection.NbClients, attendu);
     QCOMPARE(selection.lblCompteTemp(), QString::number(attendu) + suffixe);
-    QVERIFY(!e.session.trZelto.isActive());   // counts roll back
+    QVERIFY(!e.session.transactionActive());   // counts roll back
     QVERIFY(op.messages.isEmpty());
 }
 
@@ -145,7 +145,7 @@ void TestSelection::chargementCsv()
     QCOMPARE(op.statuts, (QStringList{"Chargement fichier csv...", "Insertions dans la base...",
                                       ControleurSelection::texteLignesRetirees(1)}));
     QCOMPARE(selection.NbClients, clients.size());
-    QVERIFY(!e.session.trZelto.isActive());
+    QVERIFY(!e.session.transactionActive());
     QCOMPARE(entiers(e.colonne("SELECT TCPR_IDCLI FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010")), clients);
     QCOMPARE(e.colonne("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010 AND "
                        "(TCPR_NOM_PRENOM <> '' OR TCPR_ID IS NULL)").value(0).toLongLong(),
@@ -254,7 +254,7 @@ void TestSelection::chargementActifs()
 
     QCOMPARE(selection.ChargerSelection(), ControleurSelection::Chargement::Pret);
     QCOMPARE(selection.NbClients, compte);
-    QVERIFY(!e.session.trZelto.isActive());
+    QVERIFY(!e.session.transactionActive());
     // One row per activity-and-schedule pair, tagged with each client's own centre.
     QCOMPARE(e.entier("SELECT COUNT(DISTINCT TCPR_IDCLI) FROM T_CLIENTS_PRESENTS WHERE TCPR_ID >= 0"), compte);
     QCOMPARE(e.entier("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS T JOIN CLIENTS C ON C.CLI_ID = T.TCPR_IDCLI "

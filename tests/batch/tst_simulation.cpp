@@ -120,8 +120,8 @@ void TestSimulation::commeLeRunReel()
     QVERIFY(simule.journauxEcrits().isEmpty());
     QCOMPARE(reel.journauxEcrits().size(), r.lignesErreur.isEmpty() ? 0 : 1);
     QCOMPARE(simule.selection.NbClients, compte);
-    QVERIFY(!simule.essai.session.trZelto.isActive());
-    QVERIFY(!simule.essai.session.pFIBScripter1.simulation);
+    QVERIFY(!simule.essai.session.transactionActive());
+    QVERIFY(!simule.essai.session.pFIBScripter1().simulation);
     const QString boite = simule.op.textes(QStringLiteral("information")).value(0);
     QVERIFY(boite.startsWith(Traitement::kBanniereSimulation + QStringLiteral("\n\r") + s.resume));
     QVERIFY(boite.endsWith(Traitement::kGenerateursSimulation));
@@ -132,9 +132,9 @@ void TestSimulation::commeLeRunReel()
 void TestSimulation::segmentsDuRunner()
 {
     Lot l;
-    ScriptRunner& runner = l.essai.session.pFIBScripter1;
+    ScriptRunner& runner = l.essai.session.pFIBScripter1();
     runner.simulation = true;
-    fb::Transaction& tr = l.essai.session.trZelto;
+    fb::Transaction& tr = l.essai.session.trZelto();
     segments::ouvrir(tr);
     runner.setScript(QStringLiteral("INSERT INTO CENTRE (CTR_ID, CTR_NOM, CTR_GENERATOR) VALUES (2001, 'A', 0);\n"
                                     "COMMIT;\n"
@@ -144,7 +144,7 @@ void TestSimulation::segmentsDuRunner()
                                     "INSERT INTO CENTRE (CTR_ID, CTR_NOM, CTR_GENERATOR) VALUES (2003, 'C', 0);\n"));
     runner.RunFrom(1);
     QVERIFY(tr.isActive());
-    fb::Query q(l.essai.session.dbZelto, tr);
+    fb::Query q(l.essai.session.dbZelto(), tr);
     q.setSql(QStringLiteral("SELECT LIST(CTR_ID) FROM CENTRE WHERE CTR_ID > 2000"));
     q.execute();
     QCOMPARE(q.asString(0), QStringLiteral("2001,2003"));

@@ -188,7 +188,7 @@ void TestTraitement::debitsNegatifs()
     QCOMPARE(lu("SELECT COUNT(*) || '/' || SUM(ECHE_MONTANT) FROM ECHEANCIER WHERE ECHE_IDCLI = 900001"), "4/150.00");
     QCOMPARE(l.n("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010"), 0);
     QVERIFY(r.journal.isEmpty());
-    QVERIFY(!l.essai.session.trZelto.isActive());
+    QVERIFY(!l.essai.session.transactionActive());
 }
 
 void TestTraitement::semantique_data()
@@ -302,7 +302,7 @@ void TestTraitement::messagesEtEcheances()
     QCOMPARE(l.n("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010"), 0);
     QCOMPARE(l.n("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR <> 10010") > 0, multi);
     QVERIFY(l.journauxEcrits().isEmpty());
-    QVERIFY(!l.essai.session.trZelto.isActive());
+    QVERIFY(!l.essai.session.transactionActive());
 }
 
 void TestTraitement::annulation_data()
@@ -438,7 +438,7 @@ void TestTraitement::erreurInattendue()
     QVERIFY(erreurs.at(0).contains(QStringLiteral("La table de travail n'a pas pu être vidée")));
     QVERIFY(erreurs.at(0).contains(QDir::toNativeSeparators(r.compteRendu)));
     QVERIFY(l.op.textes(QStringLiteral("information")).isEmpty());
-    QVERIFY(!l.essai.session.trZelto.isActive());
+    QVERIFY(!l.essai.session.transactionActive());
     // The rows of the run are still there: a second run after the cause is gone cleans them.
     QCOMPARE(l.n("SELECT COUNT(*) FROM T_CLIENTS_PRESENTS WHERE TCPR_IDCTR = 10010"), 3);
 }

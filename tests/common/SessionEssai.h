@@ -13,8 +13,8 @@ class SessionEssai
 public:
     SessionEssai() : base(modele())
     {
-        base.ouvrir(session.dbZelto);
-        session.centre = 1001;
+        base.ouvrir(session.dbZelto());
+        session.fixerCentre(1001);
         ConfigPrg.IPServeur = QStringLiteral("10.0.0.7");
         ConfigPrg.Nom = QStringLiteral("Club Essai");
     }
@@ -27,18 +27,18 @@ public:
         ConfigPrg.IPServeur = adresse;
         ConfigPrg.PortDonnee = QString::number(port);
         ConfigPrg.Alias = CheminServeur(chemin);
-        ConfigPrg.Centre = session.centre;
-        session.dbZelto.close();
-        session.dbZelto.setDatabaseName(ChaineConnexion());
-        session.dbZelto.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + MotDePasseIntegre(false),
+        ConfigPrg.Centre = session.centre();
+        session.dbZelto().close();
+        session.dbZelto().setDatabaseName(ChaineConnexion());
+        session.dbZelto().setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + MotDePasseIntegre(false),
                                    QStringLiteral("lc_ctype=ISO8859_1")});
-        session.dbZelto.open();
+        session.dbZelto().open();
     }
 
     // Runs statements in a transaction of their own, committed.
     void executer(const QStringList& instructions)
     {
-        fb::Transaction tr(session.dbZelto);
+        fb::Transaction tr(session.dbZelto());
         tr.start();
         for (const QString& sql : instructions)
             tr.executeImmediate(sql);
@@ -48,9 +48,9 @@ public:
     // Column 0 of every row of `sql`, read in a transaction of its own.
     QList<QVariant> colonne(const QString& sql, int colonneLue = 0)
     {
-        fb::Transaction tr(session.dbZelto);
+        fb::Transaction tr(session.dbZelto());
         tr.start();
-        fb::Query q(session.dbZelto, tr);
+        fb::Query q(session.dbZelto(), tr);
         q.setSql(sql);
         QList<QVariant> valeurs;
         for (q.execute(); !q.eof(); q.next())

@@ -163,7 +163,7 @@ private Q_SLOTS:
         Session session;
         RecordingOperator op;
         QCOMPARE(OuvrirConnexionAuDemarrage(session, op), reussite);
-        QCOMPARE(session.centre, centre);
+        QCOMPARE(session.centre(), centre);
 
         QCOMPARE(op.textes("messageAvertissement"), avertissement ? QStringList{kCentreInvalide} : QStringList{});
         const QStringList erreurs = op.textes("messageErreur");
@@ -183,11 +183,11 @@ private Q_SLOTS:
         }
         QCOMPARE(op.titreFenetre,
                  QStringLiteral("Module spécial [%1 - %2 - LOCAL]").arg(centre).arg(serveur().first));
-        QVERIFY(session.dbZelto.isOpen());
-        QVERIFY(session.trZelto.isActive());
+        QVERIFY(session.connectee());
+        QVERIFY(session.transactionActive());
 
         // What the server saw, recorded by CONTEXT_ACTIVATION for this very attachment.
-        fb::Query& q = session.qryLocale;
+        fb::Query q(session.dbZelto(), session.trZelto());
         q.setSql(QStringLiteral("SELECT CTX_IDEMP, CTX_IDCTR, CTX_APPLICATION, CTX_USER, CTX_CHARSET_ID, "
                                 "CTX_ISOLATION_MODE, CTX_LOCK_TIMEOUT, CTX_READ_ONLY, CTX_REMOTE_PROTOCOL "
                                 "FROM CONTEXT_LOG WHERE CTX_ATTACHMENT_ID = CURRENT_CONNECTION"));
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(q.asInteger(4), 21);   // ISO8859_1
         // Read committed, record version; Firebird 4's default ReadConsistency = 1 makes every
         // read committed transaction read consistency (4) instead.
-        QCOMPARE(q.asInteger(5), VersionMoteur(session.dbZelto) >= 4 ? 4 : 2);
+        QCOMPARE(q.asInteger(5), VersionMoteur(session.dbZelto()) >= 4 ? 4 : 2);
         QCOMPARE(q.asInteger(6), -1);   // wait
         QCOMPARE(q.asInteger(7), 0);    // read-write
         QCOMPARE(q.isNull(8), serveur().first.isEmpty());   // no protocol in-process
@@ -238,7 +238,7 @@ private Q_SLOTS:
                  qPrintable(erreurs.at(0)));
 #endif
         QCOMPARE(op.textes("erreur"), QStringList{kEchecBase});
-        QVERIFY(!session.dbZelto.isOpen());
+        QVERIFY(!session.connectee());
     }
 
     // Windows' code 193: a 32-bit library (or no library at all) where a 64-bit one is needed.
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(ConnecterBase(session, op));
         QVERIFY(ConnecterBase(session, op));
         // One attachment left: the first one was closed before the second was opened.
-        fb::Query& q = session.qryLocale;
+        fb::Query q(session.dbZelto(), session.trZelto());
         q.setSql(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
                                 "AND MON$SYSTEM_FLAG = 0"));
         q.execute();

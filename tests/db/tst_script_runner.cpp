@@ -53,20 +53,20 @@ class TestScriptRunner : public QObject
 
     void executer(const QString& sql)
     {
-        fb::Transaction& tr = m_session->trZelto;
+        fb::Transaction& tr = m_session->trZelto();
         tr.start();
         tr.executeImmediate(sql);
         tr.commit();
     }
 
-    ScriptRunner& runner() { return m_session->pFIBScripter1; }
+    ScriptRunner& runner() { return m_session->pFIBScripter1(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         m_base = std::make_unique<BaseTemporaire>(modele());
         m_session = std::make_unique<Session>();
-        m_base->ouvrir(m_session->dbZelto);
+        m_base->ouvrir(m_session->dbZelto());
         executer(QStringLiteral("CREATE TABLE SCRIPT_T (A INTEGER, B VARCHAR(40))"));
         executer(QStringLiteral("CREATE EXCEPTION E_SCRIPT_REFUS 'validation refusée'"));
         // Makes a commit fail while the transaction holds the row 666.
@@ -77,15 +77,14 @@ private Q_SLOTS:
     void init()
     {
         executer(QStringLiteral("DELETE FROM SCRIPT_T"));
-        m_session->NbErreurs = 0;
-        m_session->mTemp.clear();
+        m_session->effacerErreurs();
         runner().AutoDDL = true;
     }
 
     void cleanup()
     {
-        if (m_session->trZelto.isActive())
-            m_session->trZelto.rollback();
+        if (m_session->transactionActive())
+            m_session->trZelto().rollback();
     }
 
     void cleanupTestCase()
@@ -154,19 +153,19 @@ private Q_SLOTS:
         runner().setScript(lignes);
         runner().RunFrom(1);
         QCOMPARE(runner().statementCount(), instructions);
-        QCOMPARE(m_session->trZelto.isActive(), actifApres);
+        QCOMPARE(m_session->transactionActive(), actifApres);
         QVERIFY(!runner().stopped());
-        QCOMPARE(m_session->NbErreurs, int(erreurs.size()));
-        QCOMPARE(m_session->mTemp.size(), erreurs.size());
+        QCOMPARE(m_session->NbErreurs(), int(erreurs.size()));
+        QCOMPARE(m_session->mTemp().size(), erreurs.size());
         // One line per failure, the server's lines joined by single spaces.
         static const QRegularExpression forme(QStringLiteral("^error stmt #(\\d+) : \"[^\r\n]+ \"$"));
         for (qsizetype k = 0; k < erreurs.size(); ++k) {
-            const QRegularExpressionMatch m = forme.match(m_session->mTemp.at(k));
-            QVERIFY2(m.hasMatch(), qPrintable(m_session->mTemp.at(k)));
+            const QRegularExpressionMatch m = forme.match(m_session->mTemp().at(k));
+            QVERIFY2(m.hasMatch(), qPrintable(m_session->mTemp().at(k)));
             QCOMPARE(m.captured(1).toInt(), erreurs.at(k));
         }
-        if (m_session->trZelto.isActive())
-            m_session->trZelto.commit();
+        if (m_session->transactionActive())
+            m_session->trZelto().commit();
         QCOMPARE(lire(QStringLiteral("SELECT A, B FROM SCRIPT_T ORDER BY B")), lignesT);
     }
 
@@ -189,7 +188,7 @@ private Q_SLOTS:
         QFETCH(QStringList, lignesT);
 
         Session& s = *m_session;
-        ScriptRunner propre(s.trZelto);
+        ScriptRunner propre(s.trZelto());
         int appels = 0;
         propre.OnExecuteError = [&](ScriptRunner& sender, int no, int ligne, const QStringList& instruction, int code,
                                     const QString& msg, bool& doRollBack, bool& stop) {
@@ -211,8 +210,8 @@ private Q_SLOTS:
         propre.RunFrom(1);
         QCOMPARE(appels, 1);
         QCOMPARE(propre.stopped(), arret);
-        if (s.trZelto.isActive())
-            s.trZelto.commit();
+        if (s.transactionActive())
+            s.trZelto().commit();
         QCOMPARE(lire(QStringLiteral("SELECT A FROM SCRIPT_T ORDER BY A")), lignesT);
     }
 
@@ -220,12 +219,12 @@ private Q_SLOTS:
     void sansGestionnaire()
     {
         Session& s = *m_session;
-        ScriptRunner nu(s.trZelto);
+        ScriptRunner nu(s.trZelto());
         nu.setScript(QStringList{"INSERT INTO SCRIPT_T VALUES (30, 'x');", "INSERT INTO NOPE VALUES (1);",
                                  "INSERT INTO SCRIPT_T VALUES (31, 'y');"});
         QVERIFY_THROWS_EXCEPTION(DbError, nu.RunFrom(1));
-        QVERIFY(s.trZelto.isActive());
-        s.trZelto.commit();
+        QVERIFY(s.transactionActive());
+        s.trZelto().commit();
         QCOMPARE(lire(QStringLiteral("SELECT A FROM SCRIPT_T")), QStringList{"30"});
 
         // A failed COMMIT reaches the caller too.
@@ -237,7 +236,7 @@ private Q_SLOTS:
     void depuis()
     {
         Session& s = *m_session;
-        ScriptRunner r(s.trZelto,
+        ScriptRunner r(s.trZelto(),
                        [](ScriptRunner&, int, int, const QStringList&, int, const QString&, bool&, bool&) {});
         r.setScript(QStringList{"INSERT INTO NOPE VALUES (1);", "INSERT INTO SCRIPT_T VALUES (40, 'x');",
                                 "INSERT INTO SCRIPT_T VALUES (41, 'y');"});
@@ -245,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(r.stopped());
         r.RunFrom(3);
         QVERIFY(!r.stopped());
-        s.trZelto.commit();
+        s.trZelto().commit();
         QCOMPARE(lire(QStringLiteral("SELECT A FROM SCRIPT_T")), QStringList{"41"});
     }
 
@@ -265,8 +264,8 @@ private Q_SLOTS:
         runner().AutoDDL = autoDDL;
         runner().setScript(QStringList{"CREATE TABLE " + table + " (X INTEGER);"});
         runner().RunFrom(1);
-        QCOMPARE(m_session->NbErreurs, 0);
-        QCOMPARE(m_session->trZelto.isActive(), !autoDDL);
+        QCOMPARE(m_session->NbErreurs(), 0);
+        QCOMPARE(m_session->transactionActive(), !autoDDL);
         QCOMPARE(lire("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + table + "'"), visible);
     }
 
@@ -275,9 +274,9 @@ private Q_SLOTS:
     {
         runner().setScript(TexteModele(QStringLiteral("mSQL_PS1")));
         runner().RunFrom(1);
-        QCOMPARE(m_session->mTemp, QStringList{});
+        QCOMPARE(m_session->mTemp(), QStringList{});
         QCOMPARE(runner().statementCount(), 1);
-        QVERIFY(!m_session->trZelto.isActive());
+        QVERIFY(!m_session->transactionActive());
         QCOMPARE(lire(QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM ECHEANCES_DOUBLONS) X")).size(), 1);
         const QStringList source = lire(QStringLiteral(
             "SELECT IIF(POSITION('/* VERSION 0001 (08/04/2020) */' IN RDB$PROCEDURE_SOURCE) > 0, 1, 0) FROM RDB$PROCEDURES "

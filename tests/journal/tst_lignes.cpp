@@ -17,10 +17,10 @@ const QStringList kTables{QStringLiteral("ESSAI_CLE"), QStringLiteral("ESSAI_SAN
 QStringList contenu(SessionEssai& e)
 {
     QStringList r;
-    fb::Transaction tr(e.session.dbZelto);
+    fb::Transaction tr(e.session.dbZelto());
     tr.start();
     for (const QString& t : kTables) {
-        fb::Query q(e.session.dbZelto, tr);
+        fb::Query q(e.session.dbZelto(), tr);
         q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(t));
         for (q.execute(); !q.eof(); q.next()) {
             QStringList cellules;
@@ -102,7 +102,7 @@ void TestLignes::suppressionDUneAutreSession()
     e.executer({QStringLiteral("CREATE TABLE ESSAI_SUPPR (ID INTEGER NOT NULL PRIMARY KEY)")});
     e.executer({QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 120) DO BEGIN "
                                "INSERT INTO ESSAI_SUPPR VALUES (:I); I = I + 1; END END")});
-    fb::Transaction& tr = e.session.trZelto;
+    fb::Transaction& tr = e.session.trZelto();
     tr.start();
     tr.executeImmediate(QStringLiteral("DELETE FROM ESSAI_SUPPR WHERE ID <= 60"));
     struct Autre : RecepteurLignes
@@ -117,8 +117,8 @@ void TestLignes::suppressionDUneAutreSession()
             releve.ligne(l);
         }
     } autre(e);
-    StructuresTables structures(e.session.dbZelto, tr);
-    CaptureLignes capture(e.session.dbZelto, tr, structures);
+    StructuresTables structures(e.session.dbZelto(), tr);
+    CaptureLignes capture(e.session.dbZelto(), tr, structures);
     QCOMPARE(capture.capturer({{QStringLiteral("ESSAI_SUPPR"), true}}, autre), 60);
     tr.rollback();
     QVERIFY(std::none_of(autre.releve.lignes.cbegin(), autre.releve.lignes.cend(),
@@ -195,8 +195,8 @@ void TestLignes::parClients()
     for (const QString& i : instructions)
         if (i.startsWith(QLatin1String("CREATE ")))
             e.executer({i});
-    fb::Database& db = e.session.dbZelto;
-    fb::Transaction& tr = e.session.trZelto;
+    fb::Database& db = e.session.dbZelto();
+    fb::Transaction& tr = e.session.trZelto();
     const ComptesModifications::Releve avant = ComptesModifications::lire(db);
     tr.start();
     for (const QString& i : instructions)
@@ -243,7 +243,7 @@ void TestLignes::allerRetour()
                                       "S SMALLINT, G BIGINT, K CHAR(8) CHARACTER SET OCTETS");
     // Firebird 4's types besides: zones by name and by offset, DECFLOAT's trailing zeros and
     // special values, the extremes of 38 digits.
-    const bool fb4 = VersionMoteur(e.session.dbZelto) >= 4;
+    const bool fb4 = VersionMoteur(e.session.dbZelto()) >= 4;
     QString valeurs4, changes4;
     if (fb4) {
         colonnes += QStringLiteral(", TZ TIMESTAMP WITH TIME ZONE, HZ TIME WITH TIME ZONE, I INT128, "
@@ -267,8 +267,8 @@ void TestLignes::allerRetour()
     e.executer(remplir);
     const QStringList avant = contenu(e);
 
-    fb::Database& db = e.session.dbZelto;
-    fb::Transaction& tr = e.session.trZelto;
+    fb::Database& db = e.session.dbZelto();
+    fb::Transaction& tr = e.session.trZelto();
     // What the capture stands on: beside the open transaction, on the same attachment, a
     // read-only SNAPSHOT started before its writes and a READ COMMITTED one started after
     // both read the rows as they were.
@@ -383,8 +383,8 @@ void TestLignes::centainesDeLignes()
     QFETCH(QStringList, instructions);
     QFETCH(int, uneSur);
     SessionEssai e;
-    fb::Database& db = e.session.dbZelto;
-    fb::Transaction& tr = e.session.trZelto;
+    fb::Database& db = e.session.dbZelto();
+    fb::Transaction& tr = e.session.trZelto();
     const auto lignes = [&db](const QString& table) {
         QStringList r;
         fb::Transaction lecture(db);

@@ -65,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(m_page->controleur.label13(), QStringLiteral("Echéances dont les dates se chevauchent"));
         m_page->controleur.entrer();
         QVERIFY2(m_page->op.messages.isEmpty(), qPrintable(m_page->op.textes("erreur").join(u'\n')));
-        QCOMPARE(m_page->e.session.NbErreurs, 0);
+        QCOMPARE(m_page->e.session.NbErreurs(), 0);
         m_page->toutLire();
     }
 
@@ -130,7 +130,7 @@ private Q_SLOTS:
         const QStringList premiere = p.lignes();
         p.controleur.quitter();
         QCOMPARE(p.modele.rowCount(), 0);
-        QVERIFY(!p.e.session.trZelto.isActive());
+        QVERIFY(!p.e.session.transactionActive());
         p.e.executer({cas::procedureAncienne()});
         p.controleur.entrer();
         QCOMPARE(p.lignes(), premiere);
@@ -159,10 +159,10 @@ private Q_SLOTS:
             p.e.executer({sql});
         p.controleur.entrer();
         // The runner's report has the failure; the page went on with what the database holds.
-        QCOMPARE(p.e.session.NbErreurs, 1);
-        QVERIFY2(p.e.session.mTemp.value(0).startsWith(QLatin1String("error stmt #1 : \""))
-                     && p.e.session.mTemp.value(0).contains(QStringLiteral("Définitions refusées")),
-                 qPrintable(p.e.session.mTemp.join(u'\n')));
+        QCOMPARE(p.e.session.NbErreurs(), 1);
+        QVERIFY2(p.e.session.mTemp().value(0).startsWith(QLatin1String("error stmt #1 : \""))
+                     && p.e.session.mTemp().value(0).contains(QStringLiteral("Définitions refusées")),
+                 qPrintable(p.e.session.mTemp().join(u'\n')));
         if (ancienne) {
             QVERIFY(p.op.messages.isEmpty());
             QCOMPARE(p.lignes().size(), 1);

@@ -90,7 +90,7 @@ private Q_SLOTS:
         f.cliquer("Label14");
         QCOMPARE(f.fenetre->pageActive(), int(TfrmMain::PageGo));
         QCOMPARE(f.modele().columnCount(), 0);
-        QVERIFY(!f.e->session.trZelto.isActive());
+        QVERIFY(!f.e->session.transactionActive());
         QCOMPARE(label13->text(), QStringLiteral("Echéances dont les dates se chevauchent :%1").arg(n));
 
         // Entering again reads the rows afresh: a second future debit with sale makes the

@@ -80,7 +80,7 @@ void ActionsLot::enregistrer()
     if (chemin.isEmpty())
         return;
     try {
-        ecriture_lot::enregistrerLot(m_selection, m_options, chemin, m_session.centre, QDateTime::currentDateTime());
+        ecriture_lot::enregistrerLot(m_selection, m_options, chemin, m_session.centre(), QDateTime::currentDateTime());
         m_dernier = chemin;
     } catch (const ErreurFichierLot& e) {
         m_operateur.erreur(e.texte());
@@ -92,7 +92,7 @@ void ActionsLot::ouvrir()
     if (occupe())
         return;
     // The boxes' click handling reads the database, and the start state would undo the job.
-    if (!m_session.dbZelto.isOpen() || !m_selection.demarre()) {
+    if (!m_session.connectee() || !m_selection.demarre()) {
         m_operateur.avertissement(QStringLiteral("La connexion à la base n'est pas ouverte : un lot ne peut être ouvert "
                                                  "qu'une fois la page de sélection prête."));
         return;

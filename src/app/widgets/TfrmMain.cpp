@@ -223,7 +223,7 @@ void TfrmMain::Timer1Timer()
     if (surConnexion)
         surConnexion();
     // Once connected with a valid centre, the selection page takes its start state, once.
-    if (m_controleurSelection && m_session && m_session->dbZelto.isOpen() && CentreValide(m_session->centre)) {
+    if (m_controleurSelection && m_session && m_session->connectee() && CentreValide(m_session->centre())) {
         try {
             m_controleurSelection->etatDemarrage();
         } catch (const DbError& e) {
@@ -396,7 +396,7 @@ void TfrmMain::ouvrirHistorique()
     const QStringList journaux = dossier.isEmpty() ? QStringList() : historique::journaux(dossier);
     // The run's thread owns the connection until it ends: the history waits for it.
     auto base = [this]() -> fb::Database* {
-        return m_session && m_session->dbZelto.isOpen() && !traitementEnCours() ? &m_session->dbZelto : nullptr;
+        return m_session && m_session->connectee() && !traitementEnCours() ? &m_session->dbZelto() : nullptr;
     };
     m_historique = new FenetreHistorique(journaux, base, *m_operateur, this);
     m_historique->setAttribute(Qt::WA_DeleteOnClose);
