@@ -60,7 +60,6 @@ public:
     TLabelBouton* btnDefaire() const { return m_btnDefaire; }
     QAction* actDefaire() const { return m_actDefaire; }
     QLabel* lblProgression() const { return m_lblProgression; }
-    PanneauSauvegarde* panneauSauvegarde() const { return m_sauvegarde; }
     QLabel* Label5() const { return m_label5; }
     // "Précédent": where it leads is the window's navigation.
     TLabelBouton* Label9() const { return m_label9; }
