@@ -2,6 +2,7 @@
 
 #include "operator/OperatorInterface.h"
 #include "config/ConfigPrg.h"
+#include "config/Log.h"
 #include "db/Connexion.h"
 #include "firebird/Firebird.h"
 #include "firebird/Services.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -195,6 +198,36 @@ void SauvegardeBase::attacherServices(fb::ServiceManager& services) const
     services.attach();
 }
 
+void SauvegardeBase::verifierCibleServeur(const QString& chemin) const
+{
+    // The server's statistics service opens the file as a database, only to read it: it reads
+    // a database's header, or fails with what it found. Of a file it cannot open it says
+    // "Can't open database file" (of one it may not read too: its backup would meet the same
+    // rights). A failure that tells neither leaves the answer to the backup itself.
+    static const char* const kTrouve[] = {"Unexpected end of database file", "Wrong ODS version",
+                                          "not a valid database", "Can't read a database page",
+                                          "unsupported on-disk structure"};
+    try {
+        fb::ServiceManager services;
+        attacherServices(services);
+        services.startHeaderStatistics(chemin);
+        while (services.nextLine()) {
+        }
+        services.detach();
+    } catch (const DbError& e) {
+        const QString t = e.texte();
+        if (t.contains(QLatin1String("Can't open database file")))
+            return;
+        if (std::none_of(std::begin(kTrouve), std::end(kTrouve), [&t](const char* m) { return t.contains(QLatin1String(m)); })) {
+            EcrireLog(QStringLiteral("Présence de « %1 » sur le serveur non vérifiée : %2").arg(chemin, texteServeur(e)), 10);
+            return;
+        }
+    }
+    throw ErreurSauvegarde(QStringLiteral("Le fichier « %1 » existe déjà sur le serveur : une sauvegarde ne remplace "
+                                          "jamais un fichier existant.\nChoisissez un autre nom de fichier.")
+                               .arg(chemin));
+}
+
 qint64 SauvegardeBase::tailleBase() const
 {
     try {
@@ -278,9 +311,12 @@ QString SauvegardeBase::sauvegarderSurServeur(const QString& fichier, const Lign
                                               "Choisissez un autre nom de fichier.")
                                    .arg(chemin));
     // Without a server the engine writes on this machine, which can tell: an existing file is
-    // refused as the streamed backup refuses it (a server's backup service replaces it silently).
+    // refused as the streamed backup refuses it. A server's backup service replaces one
+    // without a word: the server is asked first.
     if (m_hote.isEmpty())
         verifierCible(chemin);
+    else
+        verifierCibleServeur(chemin);
     try {
         fb::ServiceManager services;
         attacherServices(services);

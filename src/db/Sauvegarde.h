@@ -77,6 +77,8 @@ public:
 private:
     // `services` attached to this database's server as SYSDBA, through the client library in use.
     void attacherServices(fb::ServiceManager& services) const;
+    // Refuses `chemin` on the server's machine when the server finds a file there.
+    void verifierCibleServeur(const QString& chemin) const;
 
     QString m_hote;
     QString m_port;

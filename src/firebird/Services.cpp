@@ -153,6 +153,20 @@ void ServiceManager::startBackupToClient(const QString& base)
     demarrerSauvegarde(base, QByteArrayLiteral("stdout"), false);
 }
 
+void ServiceManager::startHeaderStatistics(const QString& fichier)
+{
+    if (!d->svc)
+        throw DbError(QStringLiteral("Le gestionnaire de services n'est pas connecté."));
+    Client::Impl& c = *d->client;
+    Bloc spb(c, IXpbBuilder::SPB_START);
+    spb.tag(isc_action_svc_db_stats);
+    spb.texte(isc_spb_dbname, nomFichierServeur(fichier, d->connexion));
+    spb.entier(isc_spb_options, isc_spb_sts_hdr_pages);
+    Appel appel(c);
+    appel([&](ThrowStatusWrapper* s) { d->svc->start(s, spb.longueur(), spb.octets()); });
+    d->enCours = true;
+}
+
 void ServiceManager::demarrerSauvegarde(const QString& base, const QByteArray& fichier, bool verbeux)
 {
     if (!d->svc)

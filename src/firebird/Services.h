@@ -34,6 +34,10 @@ public:
     void startBackup(const QString& base, const QString& fichier);
     // Starts the backup of `base` sent to this client: its bytes come through nextBytes().
     void startBackupToClient(const QString& base);
+    // Starts the server's statistics of `fichier` (a path on the server's machine) read as a
+    // database's header pages: gstat's lines, through nextLine(). The server opens the file
+    // only to read it.
+    void startHeaderStatistics(const QString& fichier);
 
     // The running service's next output line. An empty text when nothing came within
     // `attenteSecondes` (the service still runs: ask again); std::nullopt once it has ended.

@@ -91,6 +91,18 @@ private Q_SLOTS:
         QVERIFY(QDir(m_programme.dossier.path()).entryList({QStringLiteral("*.partiel")}, QDir::Files).isEmpty());
     }
 
+    void sauvegardeServeurSansRemplacer()
+    {
+        // The server finds again what it wrote on its machine, where the workstation sees
+        // nothing: a second backup to that path is refused, the first one kept.
+        const QString fichier = d(QStringLiteral("deux-fois.fbk"));
+        const QStringList options{QStringLiteral("--sauvegarde-serveur"), fichier};
+        QCOMPARE(m_programme.lancer(options, 60000).code, 0);
+        QVERIFY(!QFileInfo::exists(fichier));
+        const ProgrammeEssai::Resultat r = m_programme.lancer(options, 60000);
+        QVERIFY2(r.code == 4 && r.erreurs.contains(QStringLiteral("existe déjà sur le serveur")), qPrintable(texte(r)));
+    }
+
     void baseQueLeServeurNeVoitPas_data()
     {
         QTest::addColumn<QStringList>("options");

@@ -245,14 +245,21 @@ private Q_SLOTS:
         QVERIFY(std::none_of(lignes.cbegin(), lignes.cend(), [](const QString& l) { return l.endsWith(u' ') || l.contains(u'\n'); }));
     }
 
+    void surLeServeurSansRemplacer_data()
+    {
+        QTest::addColumn<QByteArray>("octets");
+        QTest::newRow("a file") << QByteArray("une sauvegarde précieuse");
+        QTest::newRow("an empty file") << QByteArray();
+    }
+
     void surLeServeurSansRemplacer()
     {
-        // The embedded engine's "server" is this machine: an existing file is refused and kept.
-        if (!serveur().first.isEmpty())
-            QSKIP("a server replaces an existing file, which only its machine can see");
-        const QString fichier = sortie(QStringLiteral("serveur-existante.fbk"));
+        // Refused and kept whoever writes: the embedded engine (this machine), or a server,
+        // which is asked before its backup service would replace the file.
+        QFETCH(QByteArray, octets);
+        const QString fichier = sortie(QStringLiteral("serveur-existante-%1.fbk").arg(octets.size()));
         QFile f(fichier);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("une sauvegarde précieuse") > 0);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(octets) >= 0);
         f.close();
         try {
             SauvegardeBase().sauvegarderSurServeur(fichier, {});
@@ -260,7 +267,7 @@ private Q_SLOTS:
         } catch (const ErreurSauvegarde& e) {
             QVERIFY2(e.texte().contains(QStringLiteral("existe déjà")), qPrintable(e.texte()));
         }
-        QCOMPARE(contenu(fichier), QByteArray("une sauvegarde précieuse"));
+        QCOMPARE(contenu(fichier), octets);
     }
 
     void interrompue_data()
