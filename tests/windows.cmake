@@ -38,7 +38,6 @@ set(msp_linux_seulement
   "commandes_serveur_isole|a private Firebird server in a mount namespace of its own (unshare), which Windows has not"
   # Built for Windows but not run there: what they show under Wine is still to be understood.
   "app_operateur|not run under Wine: the first box of the program, closed with Enter, hides, and at random its modal loop does not return"
-  "commandes_coupure|not run under Wine yet: a connection cut goes unnoticed there"
   "rapport_commande|not run under Wine: it reads the PDF with pdftotext, which a Windows program cannot start there (QProcess is told that it failed); the Windows build's report is read back on Linux by the program's end-to-end check (scripts/test-wine-programme.sh)")
 set_property(GLOBAL PROPERTY msp_suites_linux "")
 
