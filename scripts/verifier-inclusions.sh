@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The layout's rules, checked: a folder of src/ includes only from itself and the folders
 # before it in src/CMakeLists.txt, and only a widgets/ folder includes from a widgets/ folder;
-# what differs between systems stays in systeme/, so no other folder holds a platform #if.
+# what differs between systems stays in systeme/, so no other folder holds a platform #if;
+# no thread_local variable (the Windows toolchain destroys one in memory already given back
+# when its thread ends).
 # Prints each line that breaks them; exits 1 when there is one.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,4 +32,7 @@ while IFS= read -r ligne; do
     echo "${ligne%%:*} : #if de plateforme hors de systeme/ (${ligne#*:})"; fautes=1
 done < <(grep -rnE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif)\\b.*\\b($plateformes)\\b" . \
          | sed 's#^\./##; s#:[0-9]*:#:#' | grep -v '^systeme/' || true)
+while IFS= read -r ligne; do
+    echo "${ligne%%:*} : thread_local (sur Windows, détruit dans la mémoire déjà rendue quand le fil se termine)"; fautes=1
+done < <(grep -rnE --include='*.h' --include='*.cpp' '^[^/]*\bthread_local\b' . | sed 's#^\./##; s#:[0-9]*:#:#' || true)
 exit $fautes

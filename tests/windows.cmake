@@ -37,10 +37,7 @@ set(msp_linux_seulement
   "commandes_entrees|POSIX signals, FIFOs, /dev devices and sockets"
   "commandes_serveur_isole|a private Firebird server in a mount namespace of its own (unshare), which Windows has not"
   # Built for Windows but not run there: what they show under Wine is still to be understood.
-  "batch_traiter|not run under Wine: its five cases pass (5 s), then the test program does not end"
-  "app_retour|not run under Wine: its six cases pass (25 s), then the test program does not end"
-  "app_operateur|not run under Wine: the first box of the program, closed with Enter, hides, and at random its modal loop does not return"
-  "commandes_coupure|not run under Wine yet: a connection cut goes unnoticed there"
+  "app_operateur|not run under Wine: after a box closed by a Return key sent to its window (QTest::keyClick), the box's loop returns, then at random Qt's Windows event dispatcher under Wine sends no posted event any more (its timer for them keeps firing, WM_TIMER 0xfffffffe, and sends nothing), until the case's 20 s guard ends the loop; a Qt program without any code of the project does the same, and a box closed by done() never does"
   "rapport_commande|not run under Wine: it reads the PDF with pdftotext, which a Windows program cannot start there (QProcess is told that it failed); the Windows build's report is read back on Linux by the program's end-to-end check (scripts/test-wine-programme.sh)")
 set_property(GLOBAL PROPERTY msp_suites_linux "")
 

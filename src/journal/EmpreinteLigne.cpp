@@ -7,9 +7,10 @@ QByteArray EmpreinteImage(const QList<Cellule>& image)
 {
     // Not a defence against anyone: the journal is a file its reader can edit anyway. Lengths
     // keep two images whose bytes merely run together apart.
-    // One per thread, reset for each row: a row's digest costs no allocation.
-    thread_local QCryptographicHash h(QCryptographicHash::Md5);
-    h.reset();
+    // One per row, never one per thread: the Windows toolchain frees a thread's own variables
+    // before it destroys them, and an object with a destructor there corrupts the heap when
+    // the run's thread ends.
+    QCryptographicHash h(QCryptographicHash::Md5);
     for (const Cellule& c : image) {
         char tete[5];
         tete[0] = c.nul ? 0 : 1;

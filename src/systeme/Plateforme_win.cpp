@@ -1,5 +1,6 @@
 #include "systeme/Plateforme.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 
@@ -14,6 +15,19 @@
 #include <shlobj.h>
 
 namespace {
+
+// A thread of the MinGW toolchain frees its thread_local variables before it runs their
+// destructors: an object with a destructor kept there is destroyed in freed memory when its
+// thread ends. The fault that may follow is swallowed at the thread's end, with a lock of the
+// threads library still held, and the program then hangs as it closes. Qt keeps the JIT stack
+// of its regular expressions in such an object, in every thread that matched one (the window's
+// run and undo threads among them): their JIT is turned off before the first is compiled.
+// The matching itself stays the same (PCRE2's interpreter).
+const bool g_expressionsSansJit = [] {
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    return true;
+}();
 
 QString dossierSpecial(int csidl)
 {

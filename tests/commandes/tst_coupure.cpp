@@ -76,7 +76,7 @@ void TestCoupure::coupee()
         QVERIFY2(r.code == 0, qPrintable(r.sortie + r.erreurs));
         arguments = QStringList{QStringLiteral("--annuler"),
                                 QRegularExpression(QStringLiteral("^Journal d'annulation : (.+)$"), QRegularExpression::MultilineOption)
-                                    .match(r.sortie)
+                                    .match(r.sortieLf())
                                     .captured(1)};
     } else if (commande == QLatin1String("doublons")) {
         arguments = QStringList{QStringLiteral("--doublons"), e.d(QStringLiteral("doublons.csv"))};
