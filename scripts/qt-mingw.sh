@@ -2,7 +2,7 @@
 # Qt for 64-bit Windows (MinGW-w64), built from Debian's own qt6-base source package of the
 # version of the machine's qt6-base-dev (whose moc, rcc and uic it uses: host tools and target
 # must match), when no prepared archive is at hand (scripts/build-windows.sh calls it then).
-# Debian packages no Qt for MinGW. About 20 minutes on 2 cores; as root.
+# Debian packages no Qt for MinGW. About 17 minutes of 2 cores (1,930 s of CPU time); as root.
 #   qt-mingw.sh            builds the kit into its folder, once
 #   qt-mingw.sh --dossier  prints the kit's folder for the machine's Qt: /opt/qtmingw for Qt 6.4
 #                          (Debian 12's kit, where the prepared archive unpacks), /opt/qtmingw-X.Y.Z
