@@ -51,6 +51,12 @@ sed -i '/^static inline bool isSoftwareGl()$/,/^}$/ s/^#if QT_CONFIG(dynamicgl)$
   "$src/src/plugins/platforms/windows/qwindowswindow.cpp"
 sed -i 's/QT_CONFIG(directwrite3) *$/QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
   "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
+# From 6.8 the font database keeps a font file loader whose class exists only with Direct2D,
+# under a test of DirectWrite alone: the member and its reset take Direct2D's test too (6.4 has
+# neither line).
+for f in "$src/src/gui/text/windows/qwindowsfontdatabasebase_p.h" "$src/src/gui/text/windows/qwindowsfontdatabasebase.cpp"; do
+  sed -i '/^#if QT_CONFIG(directwrite)$/{N; s/^#if QT_CONFIG(directwrite)\n\(.*m_fontFileLoader\)/#if QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)\n\1/}' "$f"
+done
 
 mkdir -p "$qt"
 cat >"$qt/toolchain-mingw64.cmake" <<CMAKE

@@ -458,7 +458,9 @@ private Q_SLOTS:
             && QCoreApplication::translate("QFileDialog", "Look in:") == QLatin1String("Look in:"))
             QSKIP("no qtbase_fr.qm in a translations folder beside the test program");
 #endif
-        QCOMPARE(textes.value(quoi)(), texte);
+        // Qt's French texts put a no-break space before a colon from 6.8 on (Debian 13), a
+        // plain one before.
+        QCOMPARE(textes.value(quoi)().replace(QChar(0x00A0), u' '), texte);
     }
 
     void version_data()
