@@ -413,6 +413,21 @@ QStringList Retour::Resultat::lignesSortie() const
     return l;
 }
 
+namespace {
+
+// The refusal's first line (its %1 the number of rows), then the rows kept, then how many more.
+QString texteRefus(const QString& entete, const QList<Retour::Conflit>& lignes, qint64 nombre)
+{
+    QStringList l{entete.arg(nombre)};
+    for (const Retour::Conflit& c : lignes)
+        l << QStringLiteral("%1 %2 : %3").arg(c.table, c.cle, c.raison);
+    if (nombre > lignes.size())
+        l << QStringLiteral("... et %1 autre(s).").arg(nombre - lignes.size());
+    return l.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 QString Retour::Resultat::texteEchec() const
 {
     switch (issue) {
@@ -421,25 +436,14 @@ QString Retour::Resultat::texteEchec() const
     case Issue::Refusee: {
         if (dejaDefait)
             return QStringLiteral("Ce traitement a déjà été défait.");
-        if (nombreConflits == 0) {
-            QStringList l{QStringLiteral("Annulation refusée : en remettant les lignes du traitement, la base changerait "
-                                         "%1 ligne(s) autrement que le journal ne le dit (clé étrangère en cascade, "
-                                         "déclencheur) ; rien n'a été modifié.")
-                              .arg(nombreEcarts)};
-            for (const Conflit& c : ecarts)
-                l << QStringLiteral("%1 %2 : %3").arg(c.table, c.cle, c.raison);
-            if (nombreEcarts > ecarts.size())
-                l << QStringLiteral("... et %1 autre(s).").arg(nombreEcarts - ecarts.size());
-            return l.join(QLatin1Char('\n'));
-        }
-        QStringList l{QStringLiteral("Annulation refusée : %1 ligne(s) ont changé depuis le traitement ; rien n'a été "
-                                     "modifié.")
-                          .arg(nombreConflits)};
-        for (const Conflit& c : conflits)
-            l << QStringLiteral("%1 %2 : %3").arg(c.table, c.cle, c.raison);
-        if (nombreConflits > conflits.size())
-            l << QStringLiteral("... et %1 autre(s).").arg(nombreConflits - conflits.size());
-        return l.join(QLatin1Char('\n'));
+        if (nombreConflits == 0)
+            return texteRefus(QStringLiteral("Annulation refusée : en remettant les lignes du traitement, la base "
+                                             "changerait %1 ligne(s) autrement que le journal ne le dit (clé étrangère "
+                                             "en cascade, déclencheur) ; rien n'a été modifié."),
+                              ecarts, nombreEcarts);
+        return texteRefus(QStringLiteral("Annulation refusée : %1 ligne(s) ont changé depuis le traitement ; rien n'a "
+                                         "été modifié."),
+                          conflits, nombreConflits);
     }
     case Issue::Interrompue:
         return QStringLiteral("Annulation interrompue : rien n'a été modifié.");
